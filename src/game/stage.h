@@ -1,0 +1,15 @@
+// The stage advance: pattern change, tempo ramp, timeline and step tables.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_state.h"
+#include "game/host.h"
+
+namespace br {
+
+// KeepPattern 0: full advance, then the rebuild of the note tables; any other
+// value: only the rebuild. NoResize non-zero keeps the tables' allocation.
+void NextStage(GameState& g, Host& host, uint8_t KeepPattern, uint8_t NoResize);
+
+}  // namespace br

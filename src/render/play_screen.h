@@ -1,0 +1,14 @@
+// One frame of the play screen, drawn from the game state.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_state.h"
+#include "game/host.h"
+
+namespace br {
+
+// Also counts the slot ages up by one. NoPresent 0 presents while Life > 0.
+void DrawPlayScreen(GameState& g, Host& host, uint8_t NoPresent);
+
+}  // namespace br

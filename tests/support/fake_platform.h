@@ -1,0 +1,91 @@
+// A small in-memory platform for unit tests of the game rules: numbers to
+// draw, keys to hold, MIDI messages collected. Whole flows are tested through
+// the scripted platform and beatrecall-replay instead.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/platform.h"
+#include "render/canvas.h"
+#include "sound/midi_output.h"
+
+namespace br::test {
+
+class CollectingMidi final : public MidiOutput {
+ public:
+  void Open() override { log.push_back("open"); }
+  void ShortMsg(uint32_t m) override {
+    messages.push_back(m);
+    log.push_back("midi " + std::to_string(m));
+  }
+  void Reset() override { log.push_back("reset"); }
+  void Close() override { log.push_back("close"); }
+
+  std::vector<uint32_t> messages;
+  std::vector<std::string> log;
+};
+
+class FakePlatform final : public Platform {
+ public:
+  void AttachImage(const Image&) override {}
+  uint32_t TickCount() override { return tick; }
+  bool PumpEvents(int32_t) override {
+    ++tick;
+    ++pumps;
+    return close_at_pump != 0 && pumps >= close_at_pump;
+  }
+  bool KeyDown(Key key) override { return down[static_cast<int>(key)]; }
+  void Present(const Image&) override { ++presents; }
+  MidiOutput& Midi() override { return midi; }
+  double Random() override {
+    if (randoms.empty()) return fallback_random;
+    double r = randoms.front();
+    randoms.pop_front();
+    return r;
+  }
+  void Reseed() override { ++reseeds; }
+
+  // Queues the draws that make these bars, e.g. "1010": a draw of 0.75 for a
+  // "1" and 0.25 for a "0" at every eligible step.
+  void QueueBar(std::string_view bar, int density) {
+    for (int i = 0; i < 4; ++i)
+      if (i % density == 0) randoms.push_back(bar[i] == '1' ? 0.75 : 0.25);
+  }
+
+  uint32_t tick = 0;
+  uint64_t pumps = 0;
+  uint64_t close_at_pump = 0;  // 0: never
+  bool down[kKeyCount] = {};
+  int presents = 0;
+  int reseeds = 0;
+  std::deque<double> randoms;
+  double fallback_random = 0.25;
+  CollectingMidi midi;
+};
+
+// Draws nothing; counts presents. For rule tests that do not look at pixels.
+class NullCanvas final : public Canvas {
+ public:
+  explicit NullCanvas(Platform& p) : platform_(p) {}
+  void DrawLine(float, float, float, float, Colour) override {}
+  void DrawBox(float, float, float, float) override {}
+  void FillBox(float, float, float, float, Colour) override {}
+  void DrawCircle(float, float, float, Colour) override {}
+  void SetFillMode(FillMode) override {}
+  void SetPenWidth(int) override {}
+  void DrawBackgroundStrip() override {}
+  void StretchClear(int) override {}
+  void Present() override { platform_.Present(image_); }
+  void DrawText(std::string_view, int16_t, int16_t, uint8_t, uint8_t) override {}
+  const Image& GetImage() const override { return image_; }
+
+ private:
+  Platform& platform_;
+  Image image_;
+};
+
+}  // namespace br::test
