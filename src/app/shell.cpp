@@ -1,0 +1,53 @@
+#include "app/shell.h"
+
+#include <cstdint>
+
+#include "render/title_screen.h"
+#include "sound/midi_catalogue.h"
+
+namespace br {
+namespace {
+
+// Shut-down: silence and release the output, then unwind whatever was waiting.
+// Nothing is saved.
+[[noreturn]] void ShutDown(GameState& g) {
+  if (g.MidiOut != nullptr) {
+    g.MidiOut->Reset();
+    g.MidiOut->Close();
+  }
+  throw ProgramEnd{};
+}
+
+}  // namespace
+
+void WaitMs(Host& host, GameState& g, int16_t ms) {
+  Platform& p = host.platform;
+  const uint32_t start = p.TickCount();
+  uint32_t elapsed = 0;  // modulo 2^32, so a wrapping counter neither shortens nor stretches
+  do {
+    const int32_t left = ms > static_cast<int32_t>(elapsed) ? ms - static_cast<int32_t>(elapsed) : 0;
+    if (p.PumpEvents(left)) ShutDown(g);
+    elapsed = p.TickCount() - start;
+  } while (static_cast<int64_t>(elapsed) < ms);
+}
+
+void PumpEvents(Host& host, GameState& g) {
+  if (host.platform.PumpEvents(-1)) ShutDown(g);
+}
+
+int RunProgram(Host& host, GameState& g) {
+  try {
+    host.platform.AttachImage(host.canvas.GetImage());
+    g.MidiOut = &host.platform.Midi();
+    g.MidiOut->Open();
+    for (uint32_t program : kStartUpPrograms) Send(*g.MidiOut, program);
+    // One pass is one title screen and one game; every call returns before the
+    // next pass, so nothing nests from game to game.
+    for (;;) TitleScreen(g, host);
+  } catch (const ProgramEnd&) {
+    if (host.trace != nullptr) host.trace->Line("exit");
+  }
+  return 0;
+}
+
+}  // namespace br

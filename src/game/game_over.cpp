@@ -1,0 +1,98 @@
+#include "game/game_over.h"
+
+#include <array>
+
+#include "app/shell.h"
+#include "game/trace_events.h"
+#include "render/palette.h"
+#include "render/play_screen.h"
+#include "sound/midi_catalogue.h"
+#include "store/hiscore_file.h"
+
+namespace br {
+namespace {
+
+struct PlaceText {
+  const char* text;
+  uint8_t highlight;
+  uint8_t colour;
+};
+
+// "ニ" is the katakana letter U+30CB.
+constexpr std::array<PlaceText, 3> kPlaceTexts = {{
+    {"一位", 14, 12},
+    {"ニ位", 15, 12},
+    {"三位", 15, 4},
+}};
+
+void AnimateGameOver(GameState& g, Host& host) {
+  Canvas& c = host.canvas;
+  const Colour back = Colour::FromRgb(kBackColour);
+  // Not presented: it shows as a grey flash while the first wait pumps.
+  c.FillBox(0, 0, 300, 148, back);
+  for (uint8_t i = 0; i <= 25; ++i) {
+    WaitMs(host, g, 25);
+    if (i % 10 == 0) {
+      Send(*g.MidiOut, BeatClickOff);
+      Send(*g.MidiOut, BeatClickOn(kPlainVelocity));
+    }
+    DrawPlayScreen(g, host, 0);
+    c.DrawText("GAME OVER", static_cast<int16_t>(320 - 10 * i), 70, 9, 24);
+    // A grey band narrowing from both edges uncovers the sliding text.
+    c.FillBox(0, static_cast<float>(60 + i), 300, static_cast<float>(110 - i), back);
+    c.Present();
+  }
+  Send(*g.MidiOut, BarBellOff);
+  Send(*g.MidiOut, BarBellOn);
+  DrawPlayScreen(g, host, 0);
+  c.DrawText("GAME OVER", 70, 70, 9, 24);
+  c.Present();
+}
+
+void WaitForSpace(Host& host, GameState& g, bool down) {
+  while (KeyDown(host, Key::Space) != down) PumpEvents(host, g);
+}
+
+}  // namespace
+
+int RankScore(GameState& g, uint8_t mode, int32_t score, int32_t level) {
+  int32_t* scores = g.HiScore[mode];
+  int32_t* levels = g.HiLevel[mode];
+  for (int rank = 0; rank < 3; ++rank) {
+    if (score < scores[rank]) continue;
+    // Those below move down one place; the third place falls off.
+    for (int r = 2; r > rank; --r) {
+      scores[r] = scores[r - 1];
+      levels[r] = levels[r - 1];
+    }
+    scores[rank] = score;
+    levels[rank] = level;
+    return rank;
+  }
+  return -1;
+}
+
+void GameOverSequence(GameState& g, Host& host) {
+  AnimateGameOver(g, host);
+
+  const int32_t level = LevelOf(g);
+  const int rank = RankScore(g, ModeIndexOf(g), g.Score, level);
+  if (rank >= 0) {
+    const PlaceText& place = kPlaceTexts[static_cast<size_t>(rank)];
+    host.canvas.DrawText(place.text, 22, 62, place.highlight, 24);
+    host.canvas.DrawText(place.text, 20, 60, place.colour, 24);
+  }
+  TraceGameOver(host, g.Score, level, rank);
+
+  // The place and the prompt reach the window through the pumps of the waits.
+  WaitMs(host, g, 500);
+  host.canvas.DrawText("PRESS SPACE KEY", 80, 120, 0, 12);
+  WaitForSpace(host, g, true);
+  WaitForSpace(host, g, true);
+  WaitForSpace(host, g, false);
+
+  g.HiScoreFileStale = !SaveHiScores(g);
+  TraceSave(host);
+}
+
+}  // namespace br
