@@ -1,0 +1,13 @@
+// beatrecall: the game in its window, with the embedded synthesizer.
+#include "app/desktop_platform.h"
+#include "app/shell.h"
+#include "render/cairo_canvas.h"
+#include "sound/synth_output.h"
+
+int main() {
+  br::DesktopPlatform platform(br::MakeDefaultMidiOutput());
+  br::CairoCanvas canvas(platform);
+  br::Host host{platform, canvas, nullptr};
+  br::GameState g;
+  return br::RunProgram(host, g);
+}
