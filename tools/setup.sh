@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian packages), builds, then plays or tests.
+#   tools/setup.sh play   build and start the game
+#   tools/setup.sh test   build and run every test
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+
+game_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
+  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
+  imagemagick clang libclang-rt-14-dev)
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "${1:-}" in
+  play)
+    install_missing "${game_packages[@]}" "${test_packages[@]:0:3}"
+    build build
+    exec ./build/beatrecall
+    ;;
+  test)
+    install_missing "${game_packages[@]}" "${test_packages[@]}"
+    build build -DBR_WERROR=ON
+    (cd build && ctest --output-on-failure -j "$jobs")
+    # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+    if [ -x tools/fuzz.sh ]; then tools/fuzz.sh; fi
+    ;;
+  *)
+    echo "usage: tools/setup.sh play|test" >&2
+    exit 2
+    ;;
+esac
