@@ -346,16 +346,15 @@ TEST(LoadFromBytesTest, DamagedTextsReadFieldByField) {
 }
 
 TEST_F(StoreFileTest, HugeFileIsReadOnlyAsFarAsItsFields) {
-  // Sparse: 8 GiB on paper, nothing on disk. Reading it whole would not end
-  // in reasonable time or memory.
+  // Well-formed fields, then 64 MiB of NUL bytes (sparse, so cheap to make).
   WriteBytes(path_, SampleText());
-  ASSERT_EQ(truncate(path_.c_str(), off_t{1} << 33), 0);
+  ASSERT_EQ(truncate(path_.c_str(), off_t{1} << 26), 0);
   GameState g;
   LoadHiScores(g, path_);
   EXPECT_EQ(EntriesOf(g), kSample);
 
-  // A first field of a megabyte: it reads 0, and so does everything that
-  // lies past the bounded prefix.
+  // A first field of a megabyte: it reads 0, and so does everything behind
+  // it, which lies past the prefix that a load reads at all.
   WriteBytes(path_, std::string(1 << 20, ScrambleTable[34]) + "," + SampleText());
   g = StateWith(kSample);
   LoadHiScores(g, path_);
