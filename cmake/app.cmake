@@ -2,3 +2,4 @@
 add_executable(beatrecall src/app/main.cpp)
 target_link_libraries(beatrecall PRIVATE br_flow br_desktop br_cairo br_synth)
 install(TARGETS beatrecall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+

@@ -1,0 +1,12 @@
+# The real game under Xvfb with real key presses and SDL's disk audio.
+if(TARGET br_window_probe)
+  include(GoogleTest)
+  add_executable(test_e2e tests/e2e/game_e2e_test.cpp tests/window/xvfb_server.cpp)
+  target_include_directories(test_e2e PRIVATE tests)
+  target_link_libraries(test_e2e PRIVATE br_store GTest::gtest_main)
+  target_compile_definitions(test_e2e PRIVATE
+    BR_GAME_BINARY="$<TARGET_FILE:beatrecall>"
+    BR_WINDOW_PROBE="$<TARGET_FILE:br_window_probe>")
+  add_dependencies(test_e2e beatrecall br_window_probe)
+  gtest_discover_tests(test_e2e DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+endif()

@@ -1,0 +1,282 @@
+// The real game in a real window under Xvfb, played with real key presses:
+// title, cursor, a lost recall game, the prompt, the saved best list, a close
+// in the middle of a game, and the count-in heard through SDL's disk audio.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/image.h"
+#include "store/hiscore_file.h"
+#include "window/xvfb_server.h"
+
+namespace br {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::XvfbServer;
+
+std::string Run(const std::string& command, int* status = nullptr) {
+  std::string text;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  const int s = pclose(pipe);
+  if (status != nullptr) *status = s;
+  return text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+class GameEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    server_ = std::make_unique<XvfbServer>();
+    ASSERT_FALSE(server_->Display().empty()) << server_->Error();
+    dir_ = fs::temp_directory_path() /
+           ("beatrecall-e2e-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    server_.reset();
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  // Starts the real game in the test's directory, its sound going to a file.
+  void Launch() {
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      setenv("DISPLAY", server_->Display().c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("SDL_AUDIODRIVER", "disk", 1);
+      setenv("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").c_str(), 1);
+      execl(BR_GAME_BINARY, BR_GAME_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          window_ = Run("DISPLAY=" + server_->Display() + " xdotool search --name '^Beatrecall$'");
+          window_ = window_.substr(0, window_.find('\n'));
+          return !window_.empty() && window_.find_first_not_of("0123456789") == std::string::npos;
+        },
+        10s))
+        << "no game window appeared";
+  }
+
+  std::string X(const std::string& command) {
+    return Run("DISPLAY=" + server_->Display() + " " + command);
+  }
+  void Tap(const char* key) { X("xdotool key --window " + window_ + " " + key); }
+  // Long enough for two reads in a row to see the key down.
+  void Hold(const char* key, std::chrono::milliseconds ms) {
+    X("xdotool keydown --window " + window_ + " " + key);
+    std::this_thread::sleep_for(ms);
+    X("xdotool keyup --window " + window_ + " " + key);
+  }
+
+  std::vector<Rgb> Pixels(const std::vector<std::pair<int, int>>& points) {
+    std::string command = std::string(BR_WINDOW_PROBE) + " pixels " + window_;
+    for (auto [x, y] : points) command += " " + std::to_string(x) + "," + std::to_string(y);
+    std::istringstream lines(X(command));
+    std::vector<Rgb> pixels;
+    unsigned r, g, b;
+    while (lines >> r >> g >> b)
+      pixels.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)});
+    return pixels;
+  }
+  Rgb Pixel(int x, int y) {
+    auto p = Pixels({{x, y}});
+    return p.empty() ? Rgb{1, 2, 3} : p[0];
+  }
+  std::vector<Rgb> Region(int x0, int y0, int x1, int y1) {
+    std::vector<std::pair<int, int>> points;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) points.push_back({x, y});
+    return Pixels(points);
+  }
+
+  static bool HasColour(const std::vector<Rgb>& pixels, Rgb c) {
+    for (const Rgb& p : pixels)
+      if (p == c) return true;
+    return false;
+  }
+
+  int WaitExit(std::chrono::milliseconds limit) {
+    int status = -1;
+    const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+    if (!ended) return -1;
+    pid_ = -1;
+    return status;
+  }
+
+  void Close() { X(std::string(BR_WINDOW_PROBE) + " close " + window_); }
+
+  // Under the cursor's underline (palette blue) at the row of a mode.
+  bool CursorOn(int mode) { return Pixel(60, 20 * mode + 97) == Rgb{0, 0, 128}; }
+
+  std::unique_ptr<XvfbServer> server_;
+  fs::path dir_;
+  pid_t pid_ = -1;
+  std::string window_;
+};
+
+TEST_F(GameEndToEnd, PlaysAGameFromTheTitleToANewBestList) {
+  Launch();
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s)) << "the title screen did not show";
+
+  EXPECT_EQ(Pixel(0, 0), (Rgb{100, 100, 100}));
+  EXPECT_EQ(Pixel(150, 147), (Rgb{175, 175, 175}));
+  EXPECT_EQ(Pixel(299, 0), (Rgb{249, 249, 249}));
+  for (const Rgb& p : Region(0, 148, 299, 148)) ASSERT_EQ(p, (Rgb{187, 187, 187})) << "row 148";
+  const std::vector<Rgb> empty_list = Region(160, 80, 200, 95);
+
+  Tap("j");
+  EXPECT_TRUE(WaitFor([&] { return CursorOn(1) && !CursorOn(0); }, 2s)) << "J did not move down";
+  Tap("f");
+  EXPECT_TRUE(WaitFor([&] { return CursorOn(0) && !CursorOn(1); }, 2s)) << "F did not move up";
+
+  Tap("space");  // recall, easy
+  // Mash Space until the gauge is empty, then leave the game to its check.
+  const Rgb gauge{187, 119, 119};
+  ASSERT_TRUE(WaitFor([&] { return Pixel(152, 12) == gauge; }, 5s)) << "no play screen";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Tap("space");
+        return Pixel(152, 12) != gauge && Pixel(0, 0) != Rgb{187, 187, 187};
+      },
+      30s))
+      << "the life gauge never emptied";
+
+  // "PRESS SPACE KEY" in black at (80, 120) after the animation and the pause.
+  ASSERT_TRUE(WaitFor([&] { return HasColour(Region(80, 122, 180, 132), Rgb{0, 0, 0}); }, 10s))
+      << "no game-over prompt";
+  EXPECT_TRUE(HasColour(Region(70, 75, 200, 95), Rgb{0, 0, 255})) << "no GAME OVER text";
+  EXPECT_FALSE(fs::exists(dir_ / "hiscore.sav")) << "saved before the prompt was answered";
+
+  Hold("space", 150ms);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "hiscore.sav"); }, 3s)) << "no save";
+  GameState g;
+  LoadHiScores(g, (dir_ / "hiscore.sav").string());
+  EXPECT_GE(g.HiLevel[0][0], 1) << "the first place did not take the game";
+  EXPECT_EQ(g.HiScore[1][0], 0);
+  EXPECT_EQ(g.HiScore[2][0], 0);
+
+  // Back on the title, the first row shows the new entry.
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 3s)) << "no title after the game";
+  EXPECT_TRUE(WaitFor([&] { return Region(160, 80, 200, 95) != empty_list; }, 2s))
+      << "the first place still shows the empty list";
+
+  Close();
+  const int status = WaitExit(2s);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(GameEndToEnd, ClosingDuringAGameLeavesTheBestListAsItWas) {
+  GameState before;
+  before.HiScore[0][0] = 123456;
+  before.HiLevel[0][0] = 7;
+  before.HiScore[2][1] = 4800;
+  before.HiLevel[2][1] = 300;
+  ASSERT_TRUE(SaveHiScores(before, (dir_ / "hiscore.sav").string()));
+  const std::string bytes = ReadFile(dir_ / "hiscore.sav");
+
+  Launch();
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s));
+  Tap("space");
+  ASSERT_TRUE(WaitFor([&] { return Pixel(152, 12) == Rgb{187, 119, 119}; }, 5s)) << "no game";
+  for (int i = 0; i < 5; ++i) Tap("space");
+  Close();
+  const int status = WaitExit(2s);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(dir_ / "hiscore.sav"), bytes);
+}
+
+// The count-in of the first listen phase, as SDL's disk driver wrote it.
+TEST_F(GameEndToEnd, CountInSoundsItsBellsAndClicksOneStepApart) {
+  Launch();
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s));
+  Tap("space");
+  std::this_thread::sleep_for(4500ms);  // the wipe and the count-in's two bars
+  Close();
+  ASSERT_TRUE(WIFEXITED(WaitExit(2s)));
+
+  const std::string raw = ReadFile(dir_ / "audio.raw");
+  constexpr int kRate = 48000, kChannels = 2;
+  const size_t frames = raw.size() / (sizeof(float) * kChannels);
+  ASSERT_GT(frames, static_cast<size_t>(kRate)) << "the disk driver wrote almost nothing";
+  std::vector<float> samples(frames * kChannels);
+  std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+
+  // Energy in 5 ms windows; an onset is a window far above the ones before it.
+  constexpr int kWindow = kRate / 200;
+  std::vector<double> energy(frames / kWindow);
+  for (size_t w = 0; w < energy.size(); ++w) {
+    double sum = 0;
+    for (size_t i = w * kWindow * kChannels; i < (w + 1) * kWindow * kChannels; ++i)
+      sum += static_cast<double>(samples[i]) * samples[i];
+    energy[w] = sum / (kWindow * kChannels);
+  }
+  std::vector<double> onsets_ms;
+  for (size_t w = 4; w < energy.size(); ++w) {
+    double before = 0;
+    for (size_t k = w - 4; k < w; ++k) before = std::max(before, energy[k]);
+    const bool rises = energy[w] > 1e-6 && energy[w] > 4 * before;
+    const double t = 5.0 * static_cast<double>(w);
+    if (rises && (onsets_ms.empty() || t - onsets_ms.back() > 100)) onsets_ms.push_back(t);
+  }
+  // The start-up is silent; the count-in is 8 steps of 12.5 frames of 25 ms
+  // or a little more, each step opening with a bell or a click.
+  ASSERT_GE(onsets_ms.size(), 8u) << "too few onsets";
+  int spaced = 0;
+  for (size_t i = 1; i < onsets_ms.size(); ++i) {
+    const double gap = onsets_ms[i] - onsets_ms[i - 1];
+    if (gap > 290 && gap < 360) ++spaced;
+  }
+  EXPECT_GE(spaced, 7) << "the onsets are not one step apart";
+}
+
+}  // namespace
+}  // namespace br
