@@ -1,0 +1,607 @@
+// Pixel tests of the Cairo canvas on its real image.
+#include "render/cairo_canvas.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+#include "render/palette.h"
+#include "support/fake_platform.h"
+
+namespace br {
+namespace {
+
+constexpr Rgb Grey(int g) {
+  return {static_cast<uint8_t>(g), static_cast<uint8_t>(g), static_cast<uint8_t>(g)};
+}
+constexpr Rgb kBlack{0, 0, 0};
+
+struct Pixel {
+  int x, y;
+  bool operator<(const Pixel& o) const { return y != o.y ? y < o.y : x < o.x; }
+  bool operator==(const Pixel&) const = default;
+};
+void PrintTo(const Pixel& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
+
+std::vector<Pixel> Changed(const std::vector<uint32_t>& before, const Image& after) {
+  std::vector<Pixel> out;
+  for (int y = 0; y < Image::kHeight; ++y)
+    for (int x = 0; x < Image::kWidth; ++x)
+      if (before[y * Image::kWidth + x] != after.pixels[y * Image::kWidth + x])
+        out.push_back({x, y});
+  return out;
+}
+
+std::vector<Pixel> Block(int x0, int y0, int x1, int y1) {  // inclusive
+  std::vector<Pixel> out;
+  for (int y = std::max(y0, 0); y <= std::min(y1, Image::kHeight - 1); ++y)
+    for (int x = std::max(x0, 0); x <= std::min(x1, Image::kWidth - 1); ++x) out.push_back({x, y});
+  return out;
+}
+
+std::set<uint32_t> ColoursIn(const Image& image) {
+  return std::set<uint32_t>(image.pixels.begin(), image.pixels.end());
+}
+
+uint32_t Packed(Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+
+class CanvasTest : public ::testing::Test {
+ protected:
+  Rgb At(int x, int y) const { return canvas.GetImage().At(x, y); }
+  std::vector<uint32_t> Pixels() const { return canvas.GetImage().pixels; }
+  // The play-screen background: the strip stretched over the whole area.
+  void ClearToGradient() {
+    canvas.DrawBackgroundStrip();
+    canvas.StretchClear(300);
+  }
+
+  test::FakePlatform platform;
+  CairoCanvas canvas{platform};
+};
+
+TEST_F(CanvasTest, StartsInBackColourWithNothingDrawn) {
+  EXPECT_EQ(ColoursIn(canvas.GetImage()), std::set<uint32_t>{Packed(kBackColour)});
+  EXPECT_EQ(canvas.GetImage().version, 0u);
+  EXPECT_EQ(canvas.GetImage().pixels.size(), 300u * 150u);
+}
+
+TEST_F(CanvasTest, StretchedStripMakesTheGradientAndSparesRow148) {
+  ClearToGradient();
+  EXPECT_EQ(At(0, 0), Grey(100));
+  EXPECT_EQ(At(150, 147), Grey(175));
+  EXPECT_EQ(At(299, 0), Grey(249));
+  for (int x = 0; x < 300; ++x) {
+    ASSERT_EQ(At(x, 149), Grey(x / 2 + 100)) << "strip x=" << x;
+    ASSERT_EQ(At(x, 148), kBackColour) << "row 148 x=" << x;
+    for (int y = 0; y < 148; ++y) ASSERT_EQ(At(x, y), At(x, 149)) << x << "," << y;
+  }
+}
+
+TEST_F(CanvasTest, StripIgnoresAWidePen) {
+  canvas.SetPenWidth(2);
+  canvas.DrawBackgroundStrip();
+  for (int x = 0; x < 300; ++x) ASSERT_EQ(At(x, 149), Grey(x / 2 + 100)) << x;
+  EXPECT_EQ(At(0, 148), kBackColour);
+}
+
+TEST_F(CanvasTest, StretchClearTouchesOnlyItsColumnsOfRows0To147) {
+  struct Case {
+    int width;
+    int columns;  // columns expected to change
+  };
+  for (const Case& c : {Case{4, 4}, Case{1, 1}, Case{226, 226}, Case{300, 300}, Case{0, 0},
+                        Case{-3, 0}, Case{400, 300}}) {
+    SCOPED_TRACE("width " + std::to_string(c.width));
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    fresh.DrawBackgroundStrip();
+    const std::vector<uint32_t> before = fresh.GetImage().pixels;
+    const uint64_t version = fresh.GetImage().version;
+    fresh.StretchClear(c.width);
+    const Image& img = fresh.GetImage();
+    std::vector<Pixel> expected;  // columns 174 and 175 are grey 187 already
+    for (const Pixel& px : Block(0, 0, c.columns - 1, 147)) {
+      ASSERT_EQ(img.At(px.x, px.y), img.At(px.x, 149)) << px.x << "," << px.y;
+      if (img.At(px.x, 149) != kBackColour) expected.push_back(px);
+    }
+    EXPECT_EQ(Changed(before, img), expected);
+    EXPECT_GT(img.version, version);
+  }
+}
+
+TEST_F(CanvasTest, UncolouredLineAfterColouredTextIsBlack) {
+  canvas.DrawText("Perfect!!     ", 10, 10, 12, 12);
+  canvas.DrawLine(20, 100, 200, 100);
+  canvas.DrawCircle(250, 100, 10);
+  EXPECT_EQ(At(20, 100), kBlack);
+  EXPECT_EQ(At(200, 100), kBlack);
+  EXPECT_EQ(At(260, 100), kBlack);
+}
+
+// A line covers exactly the pixels at its integer coordinates, end pixels
+// included; an even pen straddles the line.
+TEST_F(CanvasTest, UprightAndLevelLinesLandOnTheirPixels) {
+  struct Case {
+    const char* name;
+    float x1, y1, x2, y2;
+    int pen;
+    std::vector<Pixel> expected;
+  };
+  const std::vector<Case> cases = {
+      {"bar line", 5, 40, 5, 130, 1, Block(5, 40, 5, 130)},
+      {"reversed", 5, 130, 5, 40, 1, Block(5, 40, 5, 130)},
+      {"level", 21, 98, 121, 98, 1, Block(21, 98, 121, 98)},
+      {"a point", 7, 7, 7, 7, 1, Block(7, 7, 7, 7)},
+      {"2-pixel level", 0, 60, 10, 60, 2, Block(0, 59, 10, 60)},
+      {"past the edges", -40, 75, 400, 75, 1, Block(0, 75, 299, 75)},
+      {"strip-like, half outside", 299, 149, 299, 150, 1, Block(299, 149, 299, 149)},
+      {"wholly outside", 310, 10, 310, 90, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    fresh.SetPenWidth(c.pen);
+    const std::vector<uint32_t> before = fresh.GetImage().pixels;
+    fresh.DrawLine(c.x1, c.y1, c.x2, c.y2, Colour::Palette(8));
+    EXPECT_EQ(Changed(before, fresh.GetImage()), c.expected);
+    for (const Pixel& px : c.expected) ASSERT_EQ(fresh.GetImage().At(px.x, px.y), kPalette[8]);
+  }
+}
+
+// Shapes are not antialiased: on a plain background only the background,
+// the fill colour and the pen colour may appear.
+TEST_F(CanvasTest, ShapesUseOnlyTheirOwnColours) {
+  struct Case {
+    const char* name;
+    void (*draw)(Canvas&);
+    std::set<uint32_t> allowed;
+  };
+  const uint32_t back = Packed(kBackColour), fill = Packed(kFillColour);
+  const uint32_t yellow = Packed(kPalette[14]), black = 0;
+  const std::vector<Case> cases = {
+      {"diagonal line", [](Canvas& c) { c.DrawLine(3.3f, 7.1f, 290.6f, 141.2f, Colour::Palette(14)); },
+       {back, yellow}},
+      {"steep 2-pixel line", [](Canvas& c) { c.SetPenWidth(2); c.DrawLine(100, 0, 110, 149); },
+       {back, black}},
+      {"small note", [](Canvas& c) { c.SetFillMode(FillMode::Solid); c.DrawCircle(60.5f, 85, 7.5f); },
+       {back, fill, black}},
+      {"flash rings", [](Canvas& c) {
+         for (int i = 0; i <= 15; ++i) {
+           c.DrawCircle(50, 85, 15.0f + i, Colour::Palette(14));
+           c.DrawCircle(50, 85, 16.0f + i, Colour::Palette(14));
+         }
+       },
+       {back, yellow}},
+      {"fractional gauge", [](Canvas& c) {
+         c.FillBox(150, 5, 150 + 333.0f / 480 * 100, 20, Colour::FromRgb(kGaugeColour));
+         c.DrawBox(150.25f, 5.5f, 250.75f, 20.5f);
+       },
+       {back, Packed(kGaugeColour), black}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    c.draw(fresh);
+    const std::set<uint32_t> seen = ColoursIn(fresh.GetImage());
+    EXPECT_TRUE(std::includes(c.allowed.begin(), c.allowed.end(), seen.begin(), seen.end()));
+    EXPECT_GT(seen.size(), 1u) << "nothing drawn";
+  }
+}
+
+TEST_F(CanvasTest, DiagonalLineReachesBothEnds) {
+  canvas.DrawLine(10, 10, 60, 35, Colour::Palette(4));
+  EXPECT_EQ(At(10, 10), kPalette[4]);
+  EXPECT_EQ(At(60, 35), kPalette[4]);
+  EXPECT_EQ(At(35, 22), kPalette[4]);
+  EXPECT_EQ(At(35, 30), kBackColour);
+}
+
+TEST_F(CanvasTest, DrawBoxFillsItsInteriorOnlyWhenSolid) {
+  for (FillMode mode : {FillMode::Solid, FillMode::Transparent}) {
+    SCOPED_TRACE(mode == FillMode::Solid ? "solid" : "transparent");
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    fresh.DrawBackgroundStrip();
+    fresh.StretchClear(300);
+    fresh.SetFillMode(mode);
+    const std::vector<uint32_t> before = fresh.GetImage().pixels;
+    fresh.DrawBox(150, 5, 250, 20);
+    const Image& img = fresh.GetImage();
+    for (int x = 150; x <= 250; ++x) {
+      ASSERT_EQ(img.At(x, 5), kBlack) << x;
+      ASSERT_EQ(img.At(x, 20), kBlack) << x;
+    }
+    for (int y = 5; y <= 20; ++y) {
+      ASSERT_EQ(img.At(150, y), kBlack) << y;
+      ASSERT_EQ(img.At(250, y), kBlack) << y;
+    }
+    const std::vector<Pixel> changed = Changed(before, img);
+    if (mode == FillMode::Solid) {
+      for (const Pixel& px : Block(151, 6, 249, 19))
+        ASSERT_EQ(img.At(px.x, px.y), kFillColour) << px.x << "," << px.y;
+      for (const Pixel& px : changed) {
+        ASSERT_TRUE(px.x >= 150 && px.x <= 250 && px.y >= 5 && px.y <= 20) << px.x << "," << px.y;
+      }
+    } else {
+      EXPECT_EQ(changed.size(), 2u * 101 + 2u * 14);  // the frame alone
+      EXPECT_EQ(img.At(200, 12), Grey(200));
+    }
+  }
+}
+
+TEST_F(CanvasTest, LaneBoxWithTwoPixelPenHasEdgesAroundItsRows) {
+  ClearToGradient();
+  canvas.SetFillMode(FillMode::Solid);
+  canvas.SetPenWidth(2);
+  canvas.DrawBox(-1, 60, 300, 110);
+  canvas.SetPenWidth(1);
+  // The right edge at x = 300 straddles the last column; check inside it.
+  for (int x : {0, 150, 298}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(At(x, 58), Grey(x / 2 + 100));
+    EXPECT_EQ(At(x, 59), kBlack);
+    EXPECT_EQ(At(x, 60), kBlack);
+    EXPECT_EQ(At(x, 61), kFillColour);
+    EXPECT_EQ(At(x, 108), kFillColour);
+    EXPECT_EQ(At(x, 109), kBlack);
+    EXPECT_EQ(At(x, 110), kBlack);
+    EXPECT_EQ(At(x, 111), Grey(x / 2 + 100));
+  }
+}
+
+TEST_F(CanvasTest, FillBoxPaintsItsOwnColourWhateverTheMode) {
+  struct Case {
+    const char* name;
+    float x1, y1, x2, y2;
+    FillMode mode;
+    Colour colour;
+    Rgb expected;
+    std::vector<Pixel> covered;
+  };
+  const std::vector<Case> cases = {
+      {"gauge half", 150, 5, 150 + 240.0f / 480 * 100, 20, FillMode::Transparent,
+       Colour::FromRgb(kGaugeColour), kGaugeColour, Block(150, 5, 200, 20)},
+      {"gauge of life 1", 150, 5, 150 + 1.0f / 480 * 100, 20, FillMode::Transparent,
+       Colour::FromRgb(kGaugeColour), kGaugeColour, Block(150, 5, 150, 20)},
+      {"solid mode, palette", 10, 10, 20, 15, FillMode::Solid, Colour::Palette(13), kPalette[13],
+       Block(10, 10, 20, 15)},
+      {"corners swapped", 20, 15, 10, 10, FillMode::Solid, Colour::Palette(3), kPalette[3],
+       Block(10, 10, 20, 15)},
+      {"game-over band", 0, 60, 300, 110, FillMode::Transparent, Colour::FromRgb(kBackColour),
+       kBackColour, Block(0, 60, 299, 110)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    fresh.DrawBackgroundStrip();
+    fresh.StretchClear(300);
+    fresh.SetFillMode(c.mode);
+    const std::vector<uint32_t> before = fresh.GetImage().pixels;
+    fresh.FillBox(c.x1, c.y1, c.x2, c.y2, c.colour);
+    const Image& img = fresh.GetImage();
+    std::vector<Pixel> changed = Changed(before, img);
+    // Pixels that already had the colour do not show as changed.
+    std::vector<Pixel> expected;
+    for (const Pixel& px : c.covered) {
+      ASSERT_EQ(img.At(px.x, px.y), c.expected) << px.x << "," << px.y;
+      if (before[px.y * 300 + px.x] != Packed(c.expected)) expected.push_back(px);
+    }
+    EXPECT_EQ(changed, expected);
+  }
+}
+
+TEST_F(CanvasTest, CircleOutlineInItsColourAndInteriorOnlyWhenSolid) {
+  for (FillMode mode : {FillMode::Solid, FillMode::Transparent}) {
+    SCOPED_TRACE(mode == FillMode::Solid ? "solid" : "transparent");
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    fresh.SetFillMode(mode);
+    fresh.DrawLine(100, 60, 100, 110, Colour::Palette(8));  // a grid line under the note
+    fresh.DrawCircle(100, 85, 15);
+    fresh.DrawCircle(200, 85, 15, Colour::Palette(15));
+    const Image& img = fresh.GetImage();
+    for (const Pixel& px : {Pixel{85, 85}, Pixel{115, 85}, Pixel{100, 70}, Pixel{100, 100}})
+      EXPECT_EQ(img.At(px.x, px.y), kBlack) << px.x << "," << px.y;
+    EXPECT_EQ(img.At(215, 85), kPalette[15]);
+    EXPECT_EQ(img.At(184, 85), kBackColour);  // just outside
+    const Rgb inside = mode == FillMode::Solid ? kFillColour : kBackColour;
+    EXPECT_EQ(img.At(200, 85), inside);
+    EXPECT_EQ(img.At(210, 80), inside);
+    // A solid note hides the grid line inside it.
+    EXPECT_EQ(img.At(100, 85), mode == FillMode::Solid ? kFillColour : kPalette[8]);
+  }
+}
+
+TEST_F(CanvasTest, ShapesFarOutsideTheAreaAreClipped) {
+  const std::vector<uint32_t> before = Pixels();
+  canvas.DrawCircle(-1000, -1000, 15);
+  canvas.DrawLine(-5000, 500, 5000, 600);
+  canvas.DrawBox(1e7f, 1e7f, 2e7f, 2e7f);
+  canvas.FillBox(-1e9f, -1e9f, -1e8f, -1e8f, Colour::Palette(1));
+  EXPECT_TRUE(Changed(before, canvas.GetImage()).empty());
+  canvas.FillBox(-1e9f, -1e9f, 1e9f, 1e9f, Colour::Palette(1));
+  EXPECT_EQ(ColoursIn(canvas.GetImage()), std::set<uint32_t>{Packed(kPalette[1])});
+}
+
+// Each changed pixel must be the background blended towards the text colour
+// by one coverage value for all three channels.
+void ExpectBlendsOf(const std::vector<Pixel>& changed, const Image& img, Rgb back, Rgb colour) {
+  for (const Pixel& px : changed) {
+    const Rgb got = img.At(px.x, px.y);
+    const int ch_got[3] = {got.r, got.g, got.b};
+    const int ch_back[3] = {back.r, back.g, back.b};
+    const int ch_col[3] = {colour.r, colour.g, colour.b};
+    double alpha = -1;
+    for (int i = 0; i < 3; ++i)
+      if (ch_col[i] != ch_back[i] && std::abs(ch_col[i] - ch_back[i]) > 50)
+        alpha = double(ch_got[i] - ch_back[i]) / (ch_col[i] - ch_back[i]);
+    ASSERT_GE(alpha, -0.01) << px.x << "," << px.y;
+    ASSERT_LE(alpha, 1.01) << px.x << "," << px.y;
+    for (int i = 0; i < 3; ++i)
+      ASSERT_NEAR(ch_got[i], ch_back[i] + alpha * (ch_col[i] - ch_back[i]), 2.0)
+          << "channel " << i << " at " << px.x << "," << px.y;
+  }
+}
+
+TEST_F(CanvasTest, TrailingSpacesOfAWordChangeNothing) {
+  // Drawn twice, the "Miss" alone and the word as stored, on the same ground.
+  std::vector<uint32_t> plain, stored;
+  std::vector<Pixel> changed;
+  for (std::string_view word : {std::string_view("Miss"), std::string_view("Miss    ")}) {
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    const std::vector<uint32_t> before = fresh.GetImage().pixels;
+    fresh.DrawText(word, 30, 40, 6, 12);
+    (word.size() == 4 ? plain : stored) = fresh.GetImage().pixels;
+    changed = Changed(before, fresh.GetImage());
+    ExpectBlendsOf(changed, fresh.GetImage(), kBackColour, kPalette[6]);
+  }
+  EXPECT_EQ(plain, stored);
+  ASSERT_FALSE(changed.empty());
+  int max_x = 0, min_x = 300, min_y = 150, max_y = 0;
+  for (const Pixel& px : changed) {
+    max_x = std::max(max_x, px.x), min_x = std::min(min_x, px.x);
+    min_y = std::min(min_y, px.y), max_y = std::max(max_y, px.y);
+  }
+  // Four bold 12-point letters (16 px) are some 30..45 px wide.
+  EXPECT_GE(min_x, 29);
+  EXPECT_GT(max_x - min_x, 20);
+  EXPECT_LT(max_x, 30 + 50);
+  EXPECT_GE(min_y, 40);
+  EXPECT_LT(max_y, 40 + 25);
+}
+
+TEST_F(CanvasTest, TextBlendsOverWhatIsBehindIt) {
+  ClearToGradient();
+  const std::vector<uint32_t> before = Pixels();
+  canvas.DrawText("Great!     ", 29, 30, 9, 12);
+  const std::vector<Pixel> changed = Changed(before, canvas.GetImage());
+  ASSERT_FALSE(changed.empty());
+  for (const Pixel& px : changed) {
+    SCOPED_TRACE(px.x);
+    ExpectBlendsOf({px}, canvas.GetImage(), Grey(px.x / 2 + 100), kPalette[9]);
+  }
+}
+
+TEST_F(CanvasTest, TextOfOnlySpacesOrOutsideChangesNothing) {
+  const std::vector<uint32_t> before = Pixels();
+  const uint64_t version = canvas.GetImage().version;
+  canvas.DrawText("     ", 10, 10, 12, 12);
+  canvas.DrawText("", 10, 10, 12, 12);
+  canvas.DrawText("記憶せよ", -250, 70, 9, 24);  // a prompt still off to the left
+  canvas.DrawText("GAME OVER", 300, 60, 15, 24);
+  canvas.DrawText("0", 10, -100, 15, 12);
+  EXPECT_TRUE(Changed(before, canvas.GetImage()).empty());
+  EXPECT_EQ(canvas.GetImage().version, version + 5);
+}
+
+// A text cut by an edge shows exactly the part of it that lies inside.
+TEST_F(CanvasTest, TextCutByAnEdgeKeepsItsVisiblePart) {
+  struct Case {
+    int x, y;
+  };
+  const int home_x = 100, home_y = 60;
+  test::FakePlatform p;
+  CairoCanvas home(p);
+  home.DrawText("記憶せよ", home_x, home_y, 9, 24);
+  for (const Case& c : {Case{-20, 70}, Case{-90, 60}, Case{100, -10}, Case{250, 130}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    CairoCanvas cut(p);
+    const std::vector<uint32_t> before = cut.GetImage().pixels;
+    cut.DrawText("記憶せよ", c.x, c.y, 9, 24);
+    const std::vector<Pixel> changed = Changed(before, cut.GetImage());
+    ASSERT_FALSE(changed.empty());
+    for (int y = 0; y < Image::kHeight; ++y)
+      for (int x = 0; x < Image::kWidth; ++x) {
+        const int hx = x - c.x + home_x, hy = y - c.y + home_y;
+        const bool inside = hx >= 0 && hx < Image::kWidth && hy >= 0 && hy < Image::kHeight;
+        ASSERT_EQ(cut.GetImage().At(x, y), inside ? home.GetImage().At(hx, hy) : kBackColour)
+            << x << "," << y;
+      }
+  }
+}
+
+TEST_F(CanvasTest, JapaneseTextsRenderWithACjkFace) {
+  EXPECT_NE(canvas.Face().family.find("CJK"), std::string::npos) << canvas.Face().family;
+  EXPECT_TRUE(canvas.Face().preferred);
+  EXPECT_TRUE(canvas.Face().shows_japanese);
+  std::set<std::vector<uint32_t>> images;
+  for (std::string_view text : {"記憶せよ", "入力せよ", "記憶（易）", "記憶（難）", "入力", "一位",
+                                "ニ位", "三位", "●"}) {
+    SCOPED_TRACE(std::string(text));
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    const std::vector<uint32_t> before = fresh.GetImage().pixels;
+    fresh.DrawText(text, 40, 70, 12, 24);
+    const std::vector<Pixel> changed = Changed(before, fresh.GetImage());
+    EXPECT_GT(changed.size(), 20u);
+    ExpectBlendsOf(changed, fresh.GetImage(), kBackColour, kPalette[12]);
+    images.insert(fresh.GetImage().pixels);
+  }
+  EXPECT_EQ(images.size(), 9u) << "two texts drew the same pixels";
+}
+
+TEST_F(CanvasTest, PointSizeScalesTheText) {
+  int previous_height = 0;
+  for (uint8_t size : {12, 18, 24, 36}) {
+    SCOPED_TRACE(int{size});
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    const std::vector<uint32_t> before = fresh.GetImage().pixels;
+    fresh.DrawText("Beatrecall", 0, 0, 0, size);
+    int top = 150, bottom = -1;
+    for (const Pixel& px : Changed(before, fresh.GetImage()))
+      top = std::min(top, px.y), bottom = std::max(bottom, px.y);
+    const int height = bottom - top + 1;
+    // "B" to "l" spans the cap height: about 0.73 of the 96-dpi pixel size.
+    EXPECT_NEAR(height, size * 96.0 / 72.0 * 0.73, size * 0.2);
+    EXPECT_GT(height, previous_height);
+    previous_height = height;
+  }
+}
+
+TEST(TextPainterTest, CacheStaysBoundedAndRedrawsEvictedTextsAlike) {
+  auto masks_of = [](TextPainter& painter, const std::string& text) {
+    const TextPainter::Glyphs g = painter.Find(text, 12);
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < g.mask.height; ++y)
+      bytes.insert(bytes.end(), g.mask.alpha + y * g.mask.stride,
+                   g.mask.alpha + y * g.mask.stride + g.mask.width);
+    return std::tuple(g.mask.width, g.mask.height, g.dx, g.dy, bytes);
+  };
+  TextPainter small(kPreferredFace, 4);
+  TextPainter roomy(kPreferredFace, 64);
+  auto text = [](int i) { return std::to_string(i * 1000) + " Combo!"; };
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 12; ++i) {
+      SCOPED_TRACE(text(i));
+      EXPECT_EQ(masks_of(small, text(i)), masks_of(roomy, text(i)));
+      EXPECT_LE(small.CachedCount(), 4u);
+    }
+  EXPECT_NE(masks_of(roomy, text(1)), masks_of(roomy, text(2)));
+  EXPECT_GT(std::get<0>(masks_of(roomy, text(1))), 0);
+  EXPECT_EQ(std::get<0>(masks_of(roomy, "   ")), 0);
+}
+
+TEST(TextPainterTest, MissingFaceFallsBackAndSaysSoOnce) {
+  ::testing::internal::CaptureStderr();
+  TextPainter painter("No Such Face Qzx");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(painter.Face().preferred);
+  EXPECT_FALSE(painter.Face().family.empty());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find(painter.Face().family), std::string::npos) << err;
+  EXPECT_NE(err.find("fonts-noto-cjk"), std::string::npos) << err;
+}
+
+TEST(TextPainterTest, PreferredFaceSaysNothing) {
+  ::testing::internal::CaptureStderr();
+  TextPainter painter;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(painter.Face().preferred);
+}
+
+TEST_F(CanvasTest, EveryDrawingBumpsTheVersionAndPresentReachesThePlatform) {
+  struct Case {
+    const char* name;
+    void (*draw)(Canvas&);
+  };
+  const Case cases[] = {
+      {"line", [](Canvas& c) { c.DrawLine(0, 0, 5, 5); }},
+      {"box", [](Canvas& c) { c.DrawBox(0, 0, 5, 5); }},
+      {"fill box", [](Canvas& c) { c.FillBox(0, 0, 5, 5, Colour::Palette(1)); }},
+      {"circle", [](Canvas& c) { c.DrawCircle(5, 5, 3); }},
+      {"strip", [](Canvas& c) { c.DrawBackgroundStrip(); }},
+      {"clear", [](Canvas& c) { c.StretchClear(300); }},
+      {"text", [](Canvas& c) { c.DrawText("Lv.1", 100, 5, 0, 12); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t version = canvas.GetImage().version;
+    c.draw(canvas);
+    EXPECT_EQ(canvas.GetImage().version, version + 1);
+  }
+  EXPECT_EQ(platform.presents, 0);
+  canvas.Present();
+  EXPECT_EQ(platform.presents, 1);
+}
+
+TEST_F(CanvasTest, PresentShowsTheCanvasImage) {
+  struct Recording final : public Platform {
+    void AttachImage(const Image&) override {}
+    uint32_t TickCount() override { return 0; }
+    bool PumpEvents(int32_t) override { return false; }
+    bool KeyDown(Key) override { return false; }
+    void Present(const Image& image) override { shown.push_back(image.pixels); }
+    MidiOutput& Midi() override { return midi; }
+    double Random() override { return 0; }
+    void Reseed() override {}
+    test::CollectingMidi midi;
+    std::vector<std::vector<uint32_t>> shown;
+  } recording;
+  CairoCanvas c(recording);
+  c.FillBox(0, 0, 10, 10, Colour::Palette(10));
+  c.Present();
+  ASSERT_EQ(recording.shown.size(), 1u);
+  EXPECT_EQ(recording.shown[0], c.GetImage().pixels);
+  EXPECT_EQ(recording.shown[0][0], Packed(kPalette[10]));
+}
+
+TEST(CanvasDeathTest, PaletteIndexPastFifteenIsAProgramFault) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::FakePlatform p;
+  EXPECT_DEATH(
+      {
+        CairoCanvas c(p);
+        c.DrawText("x", 0, 0, 16, 12);
+      },
+      "palette");
+  EXPECT_DEATH(
+      {
+        CairoCanvas c(p);
+        c.DrawLine(0, 0, 9, 9, Colour::Palette(200));
+      },
+      "palette");
+}
+
+TEST_F(CanvasTest, WritesTheImageAsPng) {
+  ClearToGradient();
+  canvas.DrawText("Beatrecall", 60, 20, 14, 36);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string path = (dir / ("canvas_test_" + std::to_string(::getpid()) + ".png")).string();
+  ASSERT_TRUE(WriteImagePng(canvas.GetImage(), path));
+  cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_image_surface_get_width(read), 300);
+  ASSERT_EQ(cairo_image_surface_get_height(read), 150);
+  const unsigned char* data = cairo_image_surface_get_data(read);
+  const int stride = cairo_image_surface_get_stride(read);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+      ASSERT_EQ(p, canvas.GetImage().pixels[y * 300 + x]) << x << "," << y;
+    }
+  cairo_surface_destroy(read);
+  std::filesystem::remove(path);
+
+  EXPECT_FALSE(WriteImagePng(canvas.GetImage(), "/nonexistent-dir/frame.png"));
+  Image broken;
+  broken.pixels.resize(10);
+  EXPECT_FALSE(WriteImagePng(broken, (dir / "canvas_test_broken.png").string()));
+}
+
+}  // namespace
+}  // namespace br
