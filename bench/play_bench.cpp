@@ -1,0 +1,82 @@
+// The cost of one frame of the busiest play screen, drawn into the real image.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "game/judge.h"
+#include "game/play_frame.h"
+#include "game/setup.h"
+#include "render/cairo_canvas.h"
+#include "render/play_screen.h"
+#include "sound/midi_output.h"
+#include "support/fake_platform.h"
+
+namespace br {
+namespace {
+
+// An input-mode bar in full flight: the ring at its brightest, every slot
+// showing a word and a combo count, a long combo and a six-digit score.
+struct BusyGame {
+  BusyGame() {
+    g.MidiOut = &silent;
+    platform.fallback_random = 0.75;  // every step a note
+    SetUpGame(g, host, 2);
+    canvas.DrawBackgroundStrip();
+  }
+
+  // Puts back what the last frame used up, so that every frame is as busy.
+  void Refill(int32_t score) {
+    g.Clock = 100;  // a beat: the metronome sounds too
+    g.NoteState[2] = 1;
+    g.Flash = 15;
+    g.Combo = 12;
+    g.Score = score;
+    g.Life = 480;
+    for (int64_t i = 0; i < g.SlotAge.Size(); ++i) {
+      g.SlotAge[i] = static_cast<uint8_t>(1 + i % 29);
+      g.SlotText[i] = kJudgementWords[static_cast<size_t>(i % 5)];
+      g.SlotCombo[i] = static_cast<uint32_t>(10 + i);
+    }
+  }
+
+  test::FakePlatform platform;
+  SilentMidiOutput silent;
+  CairoCanvas canvas{platform};
+  Host host{platform, canvas, nullptr};
+  GameState g;
+};
+
+// A whole loop frame with a Perfect on the note at the hit mark: the score
+// text is a new one every frame, as it is on every hit.
+void BM_BusiestPlayFrame(benchmark::State& state) {
+  BusyGame b;
+  b.platform.down[static_cast<int>(Key::Space)] = true;
+  int32_t score = 100000;
+  for (auto _ : state) {
+    b.Refill(score);
+    score = score < 899999 ? score + 1 : 100000;
+    PlayKeys keys;  // the press counts anew every frame
+    PlayFrame(b.g, b.host, keys);
+  }
+  benchmark::DoNotOptimize(b.canvas.GetImage().pixels.data());
+}
+BENCHMARK(BM_BusiestPlayFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+
+// The drawing alone, with texts the canvas has seen before.
+void BM_BusiestPlayScreen(benchmark::State& state) {
+  BusyGame b;
+  b.Refill(123456);
+  for (auto _ : state) {
+    // Ages count up with every call; keep them all animating.
+    for (int64_t i = 0; i < b.g.SlotAge.Size(); ++i)
+      b.g.SlotAge[i] = static_cast<uint8_t>(1 + i % 29);
+    DrawPlayScreen(b.g, b.host, 0);
+  }
+  benchmark::DoNotOptimize(b.canvas.GetImage().pixels.data());
+}
+BENCHMARK(BM_BusiestPlayScreen)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+
+}  // namespace
+}  // namespace br
+
+BENCHMARK_MAIN();

@@ -1,0 +1,47 @@
+#include "game/metronome.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "sound/midi_catalogue.h"
+
+namespace br {
+namespace {
+
+// True in the one frame that reaches or passes the tick `ticks_before_zero`
+// ticks ahead of step 0 (the count-in chords).
+bool IsFrameOfTick(const GameState& g, int32_t ticks_before_zero) {
+  const int32_t d = g.Clock + ticks_before_zero;
+  return -static_cast<int32_t>(g.Speed) < d && d <= 0;
+}
+
+// The hit note sounds until the first boundary at which it is older than
+// half a step; with none sounding the off is sent anyway, which is harmless.
+void EndHitNote(GameState& g) {
+  if (g.HitNoteAge == 0 || g.HitNoteAge > (g.StepTicks + g.Speed) / 2.0) {
+    Send(*g.MidiOut, HitNoteOff);
+    g.HitNoteAge = 0;
+  }
+}
+
+}  // namespace
+
+void SoundMetronome(GameState& g) {
+  const int32_t t = g.StepTicks;
+  const int32_t r = std::abs(g.Clock % t);
+  const int32_t s = g.Clock / t;
+  if (r >= g.Speed) return;  // not the boundary frame of step s
+  if (s % 4 == 0) {
+    Send(*g.MidiOut, BarBellOff);
+    Send(*g.MidiOut, BarBellOn);
+    EndHitNote(g);
+    if (IsFrameOfTick(g, 8 * t)) Send(*g.MidiOut, CountInLowChord);
+  } else {
+    Send(*g.MidiOut, BeatClickOff);
+    Send(*g.MidiOut, BeatClickOn(s % 2 == 0 ? kAccentVelocity : kPlainVelocity));
+    EndHitNote(g);
+    if (IsFrameOfTick(g, 2 * t)) Send(*g.MidiOut, CountInHighChord);
+  }
+}
+
+}  // namespace br

@@ -1,0 +1,12 @@
+// The metronome of the play loop: bell, clicks, count-in chords and the end
+// of a sounding hit note, all at step boundaries.
+#pragma once
+
+#include "game/game_state.h"
+
+namespace br {
+
+// Sends what the frame's Clock (before its advance) calls for to *g.MidiOut.
+void SoundMetronome(GameState& g);
+
+}  // namespace br
