@@ -120,7 +120,10 @@ std::unique_ptr<GmSynth> GmSynth::Load(const fs::path& soundfont, double sample_
     delete_fluid_settings(settings);
     return nullptr;
   }
-  if (fluid_synth_sfload(synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+  // Without the usual preset reset no channel gets the soundfont's piano and
+  // standard kit: the game's own program changes pick the only presets whose
+  // samples are read (8 MB less with FluidR3_GM).
+  if (fluid_synth_sfload(synth, soundfont.c_str(), 0) == FLUID_FAILED) {
     std::string why = TakeLastError();
     *error = "cannot load the soundfont " + soundfont.string() + (why.empty() ? "" : ": " + why);
     delete_fluid_synth(synth);
