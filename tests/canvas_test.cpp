@@ -325,6 +325,44 @@ TEST_F(CanvasTest, CircleOutlineInItsColourAndInteriorOnlyWhenSolid) {
   }
 }
 
+// Rings and discs sampled at pixel centres: a ring pixel lies within half a
+// pen of the radius, an interior pixel nearer than the radius. The outline of
+// an odd pen is centred on the pixel at the given point, an even one on its
+// top-left corner.
+TEST_F(CanvasTest, CirclesCoverThePixelsByDistanceFromTheCentre) {
+  struct Case {
+    float x, y, radius;
+    int pen;
+    FillMode mode;
+  };
+  for (const Case& c : {Case{50, 85, 15, 1, FillMode::Transparent},
+                        Case{60.5f, 85, 7.5f, 1, FillMode::Solid},
+                        Case{50, 85, 31, 1, FillMode::Transparent},
+                        Case{100, 75, 15, 2, FillMode::Solid},
+                        Case{-5, 10, 15, 1, FillMode::Solid},
+                        Case{290, 145, 12, 1, FillMode::Solid}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " r" +
+                 std::to_string(c.radius) + " pen " + std::to_string(c.pen));
+    test::FakePlatform p;
+    CairoCanvas fresh(p);
+    fresh.SetPenWidth(c.pen);
+    fresh.SetFillMode(c.mode);
+    fresh.DrawCircle(c.x, c.y, c.radius, Colour::Palette(2));
+    const double o = c.pen % 2 != 0 ? 0.5 : 0.0;
+    const double half = c.pen / 2.0;
+    int ring = 0;
+    for (int y = 0; y < Image::kHeight; ++y)
+      for (int x = 0; x < Image::kWidth; ++x) {
+        const double d = std::hypot(x + 0.5 - (c.x + o), y + 0.5 - (c.y + o));
+        Rgb expected = kBackColour;
+        if (c.mode == FillMode::Solid && d < c.radius) expected = kFillColour;
+        if (d >= c.radius - half && d < c.radius + half) expected = kPalette[2], ++ring;
+        ASSERT_EQ(fresh.GetImage().At(x, y), expected) << x << "," << y << " at " << d;
+      }
+    EXPECT_GT(ring, 0);
+  }
+}
+
 TEST_F(CanvasTest, ShapesFarOutsideTheAreaAreClipped) {
   const std::vector<uint32_t> before = Pixels();
   canvas.DrawCircle(-1000, -1000, 15);

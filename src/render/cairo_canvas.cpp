@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
+#include <optional>
 
 #include "render/palette.h"
 #include "render/pixel_ops.h"
@@ -24,6 +24,32 @@ constexpr int kStride = Image::kWidth * 4;
 // coordinates, so a 1-pixel line at x = 5 is exactly column 5; an even pen
 // straddles the pixel edge, so a 2-pixel edge along y = 60 covers rows 59 and 60.
 constexpr double PenOffset(int width) { return width % 2 != 0 ? 0.5 : 0.0; }
+
+struct Segment {
+  double x1, y1, x2, y2;
+};
+
+// The part of the segment inside the area widened by a margin (Liang-Barsky),
+// so that far-off ends never reach Cairo's fixed-point range.
+std::optional<Segment> ClipToArea(Segment s, double margin) {
+  const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+  double t0 = 0.0, t1 = 1.0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {s.x1 + margin, Image::kWidth + margin - s.x1, s.y1 + margin,
+                       Image::kHeight + margin - s.y1};
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(p[i]) || !std::isfinite(q[i])) return std::nullopt;
+    if (p[i] == 0) {
+      if (q[i] < 0) return std::nullopt;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return std::nullopt;
+  return Segment{s.x1 + t0 * dx, s.y1 + t0 * dy, s.x1 + t1 * dx, s.y1 + t1 * dy};
+}
 
 [[noreturn]] void Fault(const char* what) {
   std::fprintf(stderr, "beatrecall: internal error: %s\n", what);
@@ -72,14 +98,17 @@ void CairoCanvas::SetSource(Rgb c) {
 void CairoCanvas::Rect(double left, double top, double right, double bottom, Rgb c) {
   // Solid boxes are filled by hand: faster than Cairo for such small boxes,
   // and safe for far-off coordinates outside Cairo's fixed-point range.
-  const PixelBox box = CoveredPixels(left, top, right, bottom);
-  if (box.Empty()) return;
-  cairo_surface_flush(surface_);
-  FillPixels(image_, box, c);
-  cairo_surface_mark_dirty_rectangle(surface_, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  FillPixels(image_, CoveredPixels(left, top, right, bottom), c);
+  drawn_by_hand_ = true;
+}
+
+void CairoCanvas::BeforeCairo() {
+  if (drawn_by_hand_) cairo_surface_mark_dirty(surface_);
+  drawn_by_hand_ = false;
 }
 
 void CairoCanvas::AfterCairo(double left, double top, double right, double bottom) {
+  cairo_surface_flush(surface_);
   // One pixel of slack for Cairo's rounding.
   ClearUnusedByte(image_, CoveredPixels(left - 1, top - 1, right + 1, bottom + 1));
 }
@@ -100,15 +129,17 @@ void CairoCanvas::Line(double x1, double y1, double x2, double y2, int width, Rg
     return;
   }
   const double o = PenOffset(width);
+  const std::optional<Segment> seg = ClipToArea({x1 + o, y1 + o, x2 + o, y2 + o}, 2.0 * width);
+  if (!seg) return;
+  BeforeCairo();
   SetSource(c);
   cairo_set_line_width(cr_, width);
-  cairo_move_to(cr_, x1 + o, y1 + o);
-  cairo_line_to(cr_, x2 + o, y2 + o);
+  cairo_move_to(cr_, seg->x1, seg->y1);
+  cairo_line_to(cr_, seg->x2, seg->y2);
   cairo_stroke(cr_);
-  // A square cap reaches half the pen, up to diagonally, past each end.
-  const double reach = width;
-  AfterCairo(std::min(x1, x2) + o - reach, std::min(y1, y2) + o - reach,
-             std::max(x1, x2) + o + reach, std::max(y1, y2) + o + reach);
+  // A square cap reaches at most the pen width past each end.
+  AfterCairo(std::min(seg->x1, seg->x2) - width, std::min(seg->y1, seg->y2) - width,
+             std::max(seg->x1, seg->x2) + width, std::max(seg->y1, seg->y2) + width);
 }
 
 void CairoCanvas::DrawLine(float x1, float y1, float x2, float y2, Colour c) {
@@ -136,19 +167,14 @@ void CairoCanvas::FillBox(float x1, float y1, float x2, float y2, Colour c) {
 }
 
 void CairoCanvas::DrawCircle(float x, float y, float radius, Colour c) {
+  // Rings are sampled at pixel centres by hand, an order of magnitude
+  // cheaper than a Cairo stroke; the outline is centred on the radius.
   const double o = PenOffset(pen_width_);
   const double cx = x + o, cy = y + o, r = std::max(0.0f, radius);
-  cairo_new_path(cr_);
-  cairo_arc(cr_, cx, cy, r, 0.0, 2.0 * std::numbers::pi);
-  if (fill_mode_ == FillMode::Solid) {
-    SetSource(kFillColour);
-    cairo_fill_preserve(cr_);
-  }
-  SetSource(Resolve(c));
-  cairo_set_line_width(cr_, pen_width_);
-  cairo_stroke(cr_);
-  const double reach = r + pen_width_;
-  AfterCairo(cx - reach, cy - reach, cx + reach, cy + reach);
+  const double half = pen_width_ / 2.0;
+  if (fill_mode_ == FillMode::Solid) FillRing(image_, cx, cy, 0.0, r, kFillColour);
+  FillRing(image_, cx, cy, r - half, r + half, Resolve(c));
+  drawn_by_hand_ = true;
   ++image_.version;
 }
 
@@ -170,13 +196,12 @@ void CairoCanvas::DrawBackgroundStrip() {
 void CairoCanvas::StretchClear(int width) {
   const int w = std::clamp(width, 0, Image::kWidth);
   if (w > 0) {
-    cairo_surface_flush(surface_);
     uint32_t* pixels = image_.pixels.data();
     const uint32_t* strip = pixels + static_cast<size_t>(kStripRow) * Image::kWidth;
     for (int y = 0; y < kClearRows; ++y)
       std::memcpy(pixels + static_cast<size_t>(y) * Image::kWidth, strip,
                   static_cast<size_t>(w) * sizeof(uint32_t));
-    cairo_surface_mark_dirty_rectangle(surface_, 0, 0, w, kClearRows);
+    drawn_by_hand_ = true;
   }
   ++image_.version;
 }
@@ -191,18 +216,14 @@ void CairoCanvas::DrawText(std::string_view text, int16_t x, int16_t y, uint8_t 
   current_ = Resolve(Colour::Palette(palette));
   const TextPainter::Glyphs glyphs = text_.Find(text, size);
   if (glyphs.mask.width > 0) {
-    cairo_surface_flush(surface_);
     BlendMask(image_, glyphs.mask, x + glyphs.dx, y + glyphs.dy, current_);
-    cairo_surface_mark_dirty(surface_);
+    drawn_by_hand_ = true;
   }
   current_ = kPalette[0];
   ++image_.version;
 }
 
-const Image& CairoCanvas::GetImage() const {
-  cairo_surface_flush(surface_);
-  return image_;
-}
+const Image& CairoCanvas::GetImage() const { return image_; }
 
 bool WriteImagePng(const Image& image, const std::string& path) {
   if (image.pixels.size() != static_cast<size_t>(Image::kWidth) * Image::kHeight) return false;

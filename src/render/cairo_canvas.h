@@ -1,5 +1,6 @@
-// The real drawing surface: Cairo circles and slanted lines, hand-filled
-// boxes and Pango text, straight into the 300 x 150 image the window shows.
+// The real drawing surface, straight into the 300 x 150 image the window
+// shows: boxes, upright lines and rings filled by hand at pixel centres,
+// slanted lines through Cairo, text through Pango as cached masks.
 #pragma once
 
 #include <memory>
@@ -48,7 +49,10 @@ class CairoCanvas final : public Canvas {
   void SetSource(Rgb c);
   void Line(double x1, double y1, double x2, double y2, int width, Rgb c);
   void Rect(double left, double top, double right, double bottom, Rgb c);
-  // Tidies the pixels Cairo may have drawn within these bounds.
+  // Cairo draws only slanted lines; everything else is written by hand, so
+  // Cairo is told of those writes before it draws again.
+  void BeforeCairo();
+  // Finishes Cairo's drawing within these bounds and tidies its pixels.
   void AfterCairo(double left, double top, double right, double bottom);
   // The pixel-edge bounds of the box with these corners, its outline
   // `width` thick included.
@@ -64,6 +68,7 @@ class CairoCanvas final : public Canvas {
   FillMode fill_mode_ = FillMode::Transparent;
   int pen_width_ = 1;
   Rgb current_{0, 0, 0};
+  bool drawn_by_hand_ = false;
   TextPainter text_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace br {
 namespace {
@@ -11,6 +12,34 @@ int FirstCentreFrom(double edge, int limit) {
   const double v = std::ceil(edge - 0.5);
   if (!(v > 0)) return 0;  // also NaN
   return v >= limit ? limit : static_cast<int>(v);
+}
+
+// A real pixel index, made safe to turn into an int.
+double Bounded(double v, int limit) { return std::clamp(v, -1.0, limit + 1.0); }
+
+// Pixels px with centres strictly between a and b: first and last (inclusive).
+void CentresBetween(double a, double b, int& first, int& last) {
+  first = static_cast<int>(std::floor(Bounded(a - 0.5, Image::kWidth))) + 1;
+  last = static_cast<int>(std::ceil(Bounded(b - 0.5, Image::kWidth))) - 1;
+}
+
+void FillRow(Image& image, int y, int x0, int x1, uint32_t p) {  // inclusive
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, Image::kWidth - 1);
+  if (x1 < x0) return;
+  uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * Image::kWidth;
+  std::fill(row + x0, row + x1 + 1, p);
+}
+
+// d + (s - d) * a / 255 for red and blue in one multiply and green in
+// another, each rounded to nearest; the unused top byte comes out zero.
+uint32_t Lerp(uint32_t d, uint32_t s, uint32_t a) {
+  const uint32_t keep = 255 - a;
+  uint32_t rb = (d & 0xFF00FFu) * keep + (s & 0xFF00FFu) * a + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  uint32_t g = (d & 0xFF00u) * keep + (s & 0xFF00u) * a + 0x8000u;
+  g = ((g + ((g >> 8) & 0xFF00u)) >> 8) & 0xFF00u;
+  return rb | g;
 }
 
 PixelBox Clip(PixelBox b) {
@@ -31,29 +60,66 @@ PixelBox CoveredPixels(double left, double top, double right, double bottom) {
 void FillPixels(Image& image, PixelBox box, Rgb colour) {
   box = Clip(box);
   if (box.Empty()) return;
+  // One row by hand, the others copied from it: memcpy is the fastest fill
+  // of wide boxes.
+  uint32_t* first = image.pixels.data() + static_cast<size_t>(box.y0) * Image::kWidth + box.x0;
+  const size_t count = static_cast<size_t>(box.x1 - box.x0);
   const uint32_t p = PackPixel(colour);
-  for (int y = box.y0; y < box.y1; ++y) {
-    uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * Image::kWidth;
-    std::fill(row + box.x0, row + box.x1, p);
+  std::fill(first, first + count, p);
+  for (int y = box.y0 + 1; y < box.y1; ++y) {
+    uint32_t* row = first + static_cast<size_t>(y - box.y0) * Image::kWidth;
+    if (count < 16) std::fill(row, row + count, p);  // upright lines: a call costs more
+    else std::memcpy(row, first, count * sizeof(uint32_t));
+  }
+}
+
+void FillRing(Image& image, double cx, double cy, double inner, double outer, Rgb colour) {
+  if (!(std::isfinite(cx) && std::isfinite(cy) && std::isfinite(inner) && std::isfinite(outer)))
+    return;
+  if (!(outer > 0)) return;
+  inner = std::max(inner, 0.0);
+  const uint32_t p = PackPixel(colour);
+  const int y0 = static_cast<int>(std::floor(Bounded(cy - outer, Image::kHeight)));
+  const int y1 = static_cast<int>(std::ceil(Bounded(cy + outer, Image::kHeight)));
+  for (int y = std::max(y0, 0); y <= std::min(y1, Image::kHeight - 1); ++y) {
+    const double dy = y + 0.5 - cy;
+    const double out2 = outer * outer - dy * dy;
+    if (out2 <= 0) continue;
+    const double ho = std::sqrt(out2);
+    int o_first, o_last;
+    CentresBetween(cx - ho, cx + ho, o_first, o_last);
+    const double in2 = inner * inner - dy * dy;
+    if (in2 <= 0) {
+      FillRow(image, y, o_first, o_last, p);
+      continue;
+    }
+    const double hi = std::sqrt(in2);
+    int i_first, i_last;  // strictly inside the inner circle: left alone
+    CentresBetween(cx - hi, cx + hi, i_first, i_last);
+    if (i_last < i_first) {
+      FillRow(image, y, o_first, o_last, p);
+    } else {
+      FillRow(image, y, o_first, i_first - 1, p);
+      FillRow(image, y, i_last + 1, o_last, p);
+    }
   }
 }
 
 void BlendMask(Image& image, const AlphaMask& mask, int x, int y, Rgb colour) {
   const PixelBox box = Clip({x, y, x + mask.width, y + mask.height});
   if (box.Empty()) return;
-  const uint32_t sr = colour.r, sg = colour.g, sb = colour.b;
+  const uint32_t full = PackPixel(colour);
   for (int py = box.y0; py < box.y1; ++py) {
     const uint8_t* a = mask.alpha + static_cast<size_t>(py - y) * mask.stride + (box.x0 - x);
     uint32_t* row = image.pixels.data() + static_cast<size_t>(py) * Image::kWidth;
     for (int px = box.x0; px < box.x1; ++px, ++a) {
       const uint32_t cover = *a;
       if (cover == 0) continue;
-      const uint32_t d = row[px];
-      const uint32_t keep = 255 - cover;
-      const uint32_t r = ((d >> 16 & 0xFF) * keep + sr * cover + 127) / 255;
-      const uint32_t g = ((d >> 8 & 0xFF) * keep + sg * cover + 127) / 255;
-      const uint32_t b = ((d & 0xFF) * keep + sb * cover + 127) / 255;
-      row[px] = r << 16 | g << 8 | b;
+      if (cover == 255) {
+        row[px] = full;
+        continue;
+      }
+      row[px] = Lerp(row[px], full, cover);
     }
   }
 }

@@ -1,5 +1,6 @@
 // Plain pixel work on the image, where Cairo would only add cost: solid
-// rectangles, blending a glyph mask, and keeping the unused top byte zero.
+// rectangles and rings, blending a glyph mask, and keeping the unused top
+// byte zero.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,10 @@ struct PixelBox {
 PixelBox CoveredPixels(double left, double top, double right, double bottom);
 
 void FillPixels(Image& image, PixelBox box, Rgb colour);
+
+// The pixels whose centres lie at a distance d from (cx, cy) with
+// inner <= d < outer: a ring, or with inner 0 a disc. No antialiasing.
+void FillRing(Image& image, double cx, double cy, double inner, double outer, Rgb colour);
 
 // An 8-bit coverage mask, `stride` bytes a row.
 struct AlphaMask {
