@@ -178,7 +178,8 @@ TEST_F(SynthWithSoundFont, ResetSilencesEveryChannelAtOnce) {
   r.RenderUntil(2400 + 240 + 4800);
   EXPECT_LT(Energy(r.Samples(), 2400 + 240, 2400 + 240 + 4800), 1e-12);
 
-  // The programs survive a reset: a later note still sounds.
+  // Only the sound stops: the programs stay, and a later note sounds.
+  EXPECT_EQ(synth_->PresetOn(0).rfind("0:35 ", 0), 0u) << synth_->PresetOn(0);
   synth_->ShortMsg(HitNoteOn);
   r.RenderUntil(r.Now() + 960);
   EXPECT_GT(Energy(r.Samples(), r.Now() - 960, r.Now()), 1e-5);

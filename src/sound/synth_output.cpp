@@ -10,7 +10,7 @@ namespace br {
 namespace {
 
 // A click must sound in the frame that draws it: 256 frames a period at
-// 48 kHz is 5.3 ms, and SDL's backends keep about two periods queued.
+// 48 kHz is 5.3 ms, and SDL's ALSA backend keeps two periods, 10.7 ms.
 constexpr int kWantedFrequency = 48000;
 constexpr int kWantedPeriodFrames = 256;
 constexpr int kChannels = 2;
