@@ -16,17 +16,22 @@ namespace {
 
 // An input-mode bar in full flight: the ring at its brightest, every slot
 // showing a word and a combo count, a long combo and a six-digit score.
+// At 4 ticks a frame 12 steps are judged and 13 slots drawn; at the top
+// speed, 6, it is 18 and 19.
 struct BusyGame {
-  BusyGame() {
+  explicit BusyGame(uint8_t speed) {
     g.MidiOut = &silent;
     platform.fallback_random = 0.75;  // every step a note
     SetUpGame(g, host, 2);
+    g.Speed = speed;
+    g.StepTicks = speed == 4 ? 50 : 39;
+    g.PatternTicks = 3 * g.Speed * g.StepTicks;
     canvas.DrawBackgroundStrip();
   }
 
   // Puts back what the last frame used up, so that every frame is as busy.
   void Refill(int32_t score) {
-    g.Clock = 100;  // a beat: the metronome sounds too
+    g.Clock = 2 * g.StepTicks;  // step 2 under the hit mark, a beat: the metronome sounds too
     g.NoteState[2] = 1;
     g.Flash = 15;
     g.Combo = 12;
@@ -49,7 +54,7 @@ struct BusyGame {
 // A whole loop frame with a Perfect on the note at the hit mark: the score
 // text is a new one every frame, as it is on every hit.
 void BM_BusiestPlayFrame(benchmark::State& state) {
-  BusyGame b;
+  BusyGame b(static_cast<uint8_t>(state.range(0)));
   b.platform.down[static_cast<int>(Key::Space)] = true;
   int32_t score = 100000;
   for (auto _ : state) {
@@ -59,12 +64,14 @@ void BM_BusiestPlayFrame(benchmark::State& state) {
     PlayFrame(b.g, b.host, keys);
   }
   benchmark::DoNotOptimize(b.canvas.GetImage().pixels.data());
+  if (b.g.Combo != 13 || b.g.SlotText[2] != WordOf(Outcome::Perfect) || b.platform.presents == 0)
+    state.SkipWithError("the frame did not judge and show a Perfect");
 }
-BENCHMARK(BM_BusiestPlayFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_BusiestPlayFrame)->ArgName("speed")->Arg(4)->Arg(6)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 // The drawing alone, with texts the canvas has seen before.
 void BM_BusiestPlayScreen(benchmark::State& state) {
-  BusyGame b;
+  BusyGame b(static_cast<uint8_t>(state.range(0)));
   b.Refill(123456);
   for (auto _ : state) {
     // Ages count up with every call; keep them all animating.
@@ -74,7 +81,7 @@ void BM_BusiestPlayScreen(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(b.canvas.GetImage().pixels.data());
 }
-BENCHMARK(BM_BusiestPlayScreen)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_BusiestPlayScreen)->ArgName("speed")->Arg(4)->Arg(6)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 }  // namespace
 }  // namespace br
