@@ -128,7 +128,7 @@ TEST(JudgePress, OutcomesAndTheirEffects) {
     JudgePress(g, f.host, JudgeFixture::kStep);
 
     const int64_t slot = f.Slot();
-    EXPECT_EQ(g.SlotText[slot].data(), WordOf(c.word).data()) << g.SlotText[slot];
+    EXPECT_EQ(g.SlotText[slot], WordOf(c.word));
     EXPECT_EQ(g.SlotAge[slot], 1);
     EXPECT_EQ(g.Score, c.score);
     EXPECT_EQ(g.Life, c.life);
@@ -178,7 +178,7 @@ TEST(MarkPassedNote, CostsOneNoteOfItsBarInEitherModeFamily) {
     f.g.Clock = JudgeFixture::kStep * f.g.StepTicks + 76;
     MarkPassedNote(f.g, f.host, JudgeFixture::kStep);
     EXPECT_EQ(f.g.Life, c.life);
-    EXPECT_EQ(f.g.SlotText[f.Slot()].data(), WordOf(Outcome::Miss).data());
+    EXPECT_EQ(f.g.SlotText[f.Slot()], WordOf(Outcome::Miss));
     EXPECT_EQ(f.g.SlotAge[f.Slot()], 1);
     EXPECT_EQ(f.g.SlotCombo[f.Slot()], 99u);
     EXPECT_EQ(f.g.Combo, 0u);

@@ -102,7 +102,7 @@ TEST(NextStage, InputGameScrollsByOneBar) {
   NextStage(g, f.host, 0, g.IsInputMode);
   ExpectMoment(g, {"01010001110001010", 2, 4, 50, -400, 600, 1, "01010001110001010000", "21220"});
   EXPECT_EQ(g.SlotText.Size(), 20);
-  EXPECT_EQ(g.SlotText[5].data(), kJudgementWords[0].data());
+  EXPECT_EQ(g.SlotText[5], WordOf(Outcome::Perfect));
   EXPECT_EQ(g.SlotAge[5], 7);
   EXPECT_EQ(g.SlotCombo[5], 12u);
   g.Clock = 0;
