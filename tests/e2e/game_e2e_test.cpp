@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::XvfbServer;
 
-std::string Run(const std::string& command, int* status = nullptr) {
+std::string Shell(const std::string& command, int* status = nullptr) {
   std::string text;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return text;
@@ -96,7 +96,7 @@ class GameEndToEnd : public ::testing::Test {
     }
     ASSERT_TRUE(WaitFor(
         [&] {
-          window_ = Run("DISPLAY=" + server_->Display() + " xdotool search --name '^Beatrecall$'");
+          window_ = Shell("DISPLAY=" + server_->Display() + " xdotool search --name '^Beatrecall$'");
           window_ = window_.substr(0, window_.find('\n'));
           return !window_.empty() && window_.find_first_not_of("0123456789") == std::string::npos;
         },
@@ -105,7 +105,7 @@ class GameEndToEnd : public ::testing::Test {
   }
 
   std::string X(const std::string& command) {
-    return Run("DISPLAY=" + server_->Display() + " " + command);
+    return Shell("DISPLAY=" + server_->Display() + " " + command);
   }
   void Tap(const char* key) { X("xdotool key --window " + window_ + " " + key); }
   // Long enough for two reads in a row to see the key down.
@@ -140,6 +140,12 @@ class GameEndToEnd : public ::testing::Test {
     for (const Rgb& p : pixels)
       if (p == c) return true;
     return false;
+  }
+
+  static size_t CountColour(const std::vector<Rgb>& pixels, Rgb c) {
+    size_t n = 0;
+    for (const Rgb& p : pixels) n += p == c;
+    return n;
   }
 
   int WaitExit(std::chrono::milliseconds limit) {
@@ -188,10 +194,15 @@ TEST_F(GameEndToEnd, PlaysAGameFromTheTitleToANewBestList) {
       30s))
       << "the life gauge never emptied";
 
-  // "PRESS SPACE KEY" in black at (80, 120) after the animation and the pause.
-  ASSERT_TRUE(WaitFor([&] { return HasColour(Region(80, 122, 180, 132), Rgb{0, 0, 0}); }, 10s))
-      << "no game-over prompt";
-  EXPECT_TRUE(HasColour(Region(70, 75, 200, 95), Rgb{0, 0, 255})) << "no GAME OVER text";
+  // With the gauge empty no prompt is drawn, so light blue at y = 70 is
+  // "GAME OVER"; then "PRESS SPACE KEY" darkens the row below the lane.
+  ASSERT_TRUE(WaitFor([&] { return HasColour(Region(70, 75, 200, 95), Rgb{0, 0, 255}); }, 15s))
+      << "no GAME OVER text";
+  const size_t black_before = CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0});
+  ASSERT_TRUE(WaitFor(
+      [&] { return CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0}) > black_before + 40; },
+      5s))
+      << "no PRESS SPACE KEY prompt";
   EXPECT_FALSE(fs::exists(dir_ / "hiscore.sav")) << "saved before the prompt was answered";
 
   Hold("space", 150ms);
