@@ -19,6 +19,16 @@ struct Fixture {
   CairoCanvas canvas{platform};
 };
 
+// Start-up: the image, the face lookup and the warm-up layout.
+void BM_Construct(benchmark::State& state) {
+  test::FakePlatform platform;
+  for (auto _ : state) {
+    CairoCanvas canvas(platform);
+    benchmark::DoNotOptimize(canvas.GetImage().pixels.data());
+  }
+}
+BENCHMARK(BM_Construct)->Unit(benchmark::kMillisecond);
+
 void BM_StretchClear300(benchmark::State& state) {
   Fixture f;
   for (auto _ : state) f.canvas.StretchClear(300);

@@ -19,7 +19,6 @@ constexpr int kStripRow = Image::kHeight - 1;  // 149, the source of every clear
 constexpr int kClearRows = Image::kHeight - 2;  // rows 0..147; 148 keeps the back colour
 constexpr int kStride = Image::kWidth * 4;
 
-
 // A pen of odd width is centred on the middle of the pixel at integer
 // coordinates, so a 1-pixel line at x = 5 is exactly column 5; an even pen
 // straddles the pixel edge, so a 2-pixel edge along y = 60 covers rows 59 and 60.
