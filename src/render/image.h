@@ -1,6 +1,7 @@
 // The persistent 300 x 150 image behind the window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
