@@ -10,3 +10,10 @@ if(TARGET br_window_probe)
   add_dependencies(test_e2e beatrecall br_window_probe)
   gtest_discover_tests(test_e2e DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 endif()
+
+# Whole sessions of the real program through the scripted platform.
+if(TARGET br_replay)
+  add_executable(test_session tests/session_test.cpp)
+  target_link_libraries(test_session PRIVATE br_replay GTest::gtest_main)
+  gtest_discover_tests(test_session)
+endif()
