@@ -1,0 +1,44 @@
+# Reliability: fuzz targets and their seeds, the kill -9 saver, the soak of a
+# thousand games, long games, and closes at random moments.
+
+get_filename_component(BR_REL_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(BR_REL_TESTS ${BR_REL_ROOT}/tests/reliability)
+set(BR_FUZZ_DIR ${BR_REL_ROOT}/fuzz)
+
+option(BR_FUZZ "Build the libFuzzer targets (clang, see tools/fuzz.sh)" OFF)
+
+include(GoogleTest)
+
+# Each fuzz target: libFuzzer's own driver under BR_FUZZ, otherwise a small
+# driver that runs it over its seed corpus as a test.
+foreach(target fuzz_hiscore fuzz_script)
+  string(REPLACE "fuzz_" "" what ${target})
+  if(what STREQUAL "hiscore")
+    set(lib br_store)
+  else()
+    set(lib br_scripted)
+  endif()
+  if(BR_FUZZ)
+    add_executable(${target} ${BR_FUZZ_DIR}/${what}_fuzz.cpp)
+    target_link_libraries(${target} PRIVATE ${lib})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${target}_corpus ${BR_FUZZ_DIR}/${what}_fuzz.cpp ${BR_REL_TESTS}/fuzz_corpus_main.cpp)
+    target_link_libraries(${target}_corpus PRIVATE ${lib})
+    add_test(NAME reliability_${target}_seeds
+             COMMAND ${target}_corpus ${BR_FUZZ_DIR}/corpus/${target})
+  endif()
+endforeach()
+
+# A kill -9 in the middle of saving never leaves a damaged best list.
+add_executable(reliability_saver ${BR_REL_TESTS}/saver_main.cpp)
+target_include_directories(reliability_saver PRIVATE ${BR_REL_TESTS})
+target_link_libraries(reliability_saver PRIVATE br_store)
+
+add_executable(test_reliability_store ${BR_REL_TESTS}/kill_save_test.cpp)
+target_include_directories(test_reliability_store PRIVATE ${BR_REL_TESTS})
+target_link_libraries(test_reliability_store PRIVATE br_store GTest::gtest_main)
+target_compile_definitions(test_reliability_store PRIVATE
+  BR_SAVER_BINARY="$<TARGET_FILE:reliability_saver>")
+add_dependencies(test_reliability_store reliability_saver)
+gtest_discover_tests(test_reliability_store TEST_PREFIX reliability_)
