@@ -67,8 +67,8 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi)
     : origin_(Clock::now()), midi_(std::move(midi)) {
   if (midi_ == nullptr) midi_ = std::make_unique<SilentMidiOutput>();
 
-  // A plain window surface: a GL-backed one costs about three times the
-  // memory and a dozen threads for a 300 x 150 picture.
+  // A plain window surface: a GL-backed one costs ten times the memory,
+  // some thirty threads and a millisecond a frame for a 300 x 150 picture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) NoWindow(SDL_GetError());
   if (ShowsNothingUnasked(SDL_GetCurrentVideoDriver()))
@@ -147,9 +147,16 @@ void DesktopPlatform::Show(const Image& image) {
   if (surface == nullptr) return;
   const bool lock = SDL_MUSTLOCK(surface);
   if (lock && SDL_LockSurface(surface) != 0) return;
+  // A window manager that ignores the size hints may give the window another
+  // size: copy only what fits, and show the back colour around it.
+  const int width = std::min(surface->w, Image::kWidth);
+  const int height = std::min(surface->h, Image::kHeight);
+  if (surface->w != Image::kWidth || surface->h != Image::kHeight)
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, kBackColour.r, kBackColour.g, kBackColour.b));
   // The image is 0x00RRGGBB per pixel, which SDL calls RGB888.
-  SDL_ConvertPixels(Image::kWidth, Image::kHeight, SDL_PIXELFORMAT_RGB888, image.pixels.data(),
-                    Image::kWidth * 4, surface->format->format, surface->pixels, surface->pitch);
+  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, image.pixels.data(), Image::kWidth * 4,
+                    surface->format->format, surface->pixels, surface->pitch);
   if (lock) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);
   if (&image == image_) shown_version_ = image.version;
@@ -162,7 +169,9 @@ void DesktopPlatform::Handle(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) repaint_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        repaint_ = true;
       break;
     case SDL_KEYDOWN:
       NoteKeyEvent(event);

@@ -55,6 +55,12 @@ void PaintAt(Image& image, int x, int y, Rgb c) {
   ++image.version;
 }
 
+// SDL talks to the session bus (to hold off the screen saver): the tests keep
+// off the user's one, and off libdbus's autolaunch when there is none.
+void KeepOffTheSessionBus() {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/br-test-session-bus", 1);
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +71,7 @@ class WindowTest : public ::testing::Test {
     setenv("DISPLAY", server_->Display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    KeepOffTheSessionBus();
     platform_ = std::make_unique<DesktopPlatform>(std::make_unique<SilentMidiOutput>());
     Output found = RunCommand("xdotool search --name '^Beatrecall$'");
     ASSERT_EQ(found.status, 0) << found.text;
@@ -171,6 +178,30 @@ TEST_F(WindowTest, ExposedWindowRepaintsFromTheImage) {
   EXPECT_EQ(WindowPixel(20, 20), (Rgb{128, 0, 128}));
 }
 
+// Size hints are only a request; a manager that ignores them (a tiling one)
+// may make the window smaller or larger. The image must neither overrun a
+// smaller window nor leave a larger one unpainted.
+TEST_F(WindowTest, WindowGivenAnotherSizeShowsWhatFits) {
+  Image image;
+  Paint(image, {0, 128, 128});
+  platform_->AttachImage(image);
+  struct Case {
+    int width, height;
+  };
+  for (Case c : {Case{200, 100}, Case{420, 260}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    Output resized = RunCommand("xdotool windowsize " + window_ + " " + std::to_string(c.width) +
+                                " " + std::to_string(c.height));
+    ASSERT_EQ(resized.status, 0) << resized.text;
+    ASSERT_TRUE(Contains(X("xwininfo -id").text, "Width: " + std::to_string(c.width) + "\n"));
+    for (int i = 0; i < 3; ++i) platform_->PumpEvents(0);
+    platform_->Present(image);
+    EXPECT_EQ(WindowPixel(c.width - 1, c.height - 1),
+              (c.width < Image::kWidth ? Rgb{0, 128, 128} : Rgb{187, 187, 187}));
+    EXPECT_EQ(WindowPixel(5, 5), (Rgb{0, 128, 128}));
+  }
+}
+
 // A close request is acted on by the very next pump, whatever came between and
 // whatever the pump was asked to wait.
 TEST_F(WindowTest, CloseRequestEndsThePumpAtOnce) {
@@ -265,6 +296,7 @@ TEST(DesktopPlatformTest, WithoutADisplayPrintsOneLineAndExitsWithStatusOne) {
           setenv("DISPLAY", ":987654", 1);
           unsetenv("WAYLAND_DISPLAY");
           setenv("XDG_RUNTIME_DIR", runtime_dir, 1);
+          KeepOffTheSessionBus();
           if (*driver != '\0') {
             setenv("SDL_VIDEODRIVER", driver, 1);
           } else {
