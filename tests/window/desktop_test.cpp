@@ -20,6 +20,11 @@
 #include "window/xvfb_server.h"
 
 namespace br {
+
+void PrintTo(const Rgb& c, std::ostream* os) {
+  *os << "RGB(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ")";
+}
+
 namespace {
 
 using test::XvfbServer;
@@ -72,6 +77,12 @@ class WindowTest : public ::testing::Test {
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
     KeepOffTheSessionBus();
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  }
+
+  // A window of its own for the platform, on the test's X server.
+  void OpenWindow() {
+    platform_.reset();
     platform_ = std::make_unique<DesktopPlatform>(std::make_unique<SilentMidiOutput>());
     Output found = RunCommand("xdotool search --name '^Beatrecall$'");
     ASSERT_EQ(found.status, 0) << found.text;
@@ -134,7 +145,7 @@ TEST_F(WindowTest, HasCaptionFixedClientAreaAndIcon) {
 
   // Before anything is attached the window shows the back colour.
   platform_->PumpEvents(0);
-  for (Rgb p : WindowPixels({{0, 0}, {299, 149}, {150, 75}})) EXPECT_EQ(p, (Rgb{187, 187, 187}));
+  EXPECT_EQ(WindowPixels({{0, 0}, {299, 149}, {150, 75}}), std::vector<Rgb>(3, Rgb{187, 187, 187}));
 }
 
 TEST_F(WindowTest, PresentedImageReachesTheWindow) {
@@ -212,9 +223,8 @@ TEST_F(WindowTest, CloseRequestEndsThePumpAtOnce) {
   for (Case c : {Case{0, 0}, Case{6, 25}, Case{3, -1}}) {
     SCOPED_TRACE("key reads " + std::to_string(c.key_reads_before_pump) + ", ms_left " +
                  std::to_string(c.ms_left));
-    if (c.ms_left != 0) {  // a fresh window for every case after the first
-      TearDown();
-      SetUp();
+    if (c.ms_left != 0) {
+      ASSERT_NO_FATAL_FAILURE(OpenWindow());  // a fresh window after the first case
     }
     for (int i = 0; i < 5; ++i) ASSERT_FALSE(platform_->PumpEvents(0)) << "no close was asked for";
 
