@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ XvfbServer::XvfbServer() {
     error_ = "pipe failed";
     return;
   }
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ < 0) {
     error_ = "fork failed";
@@ -34,6 +36,9 @@ XvfbServer::XvfbServer() {
     return;
   }
   if (pid_ == 0) {
+    // A test that crashes takes its server with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     fcntl(fds[1], F_SETFD, 0);  // the one end Xvfb inherits
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
