@@ -42,3 +42,18 @@ target_compile_definitions(test_reliability_store PRIVATE
   BR_SAVER_BINARY="$<TARGET_FILE:reliability_saver>")
 add_dependencies(test_reliability_store reliability_saver)
 gtest_discover_tests(test_reliability_store TEST_PREFIX reliability_)
+
+# Whole runs of the program against scripts: a thousand games, closes at
+# random moments, long games.
+if(TARGET br_replay)
+  add_executable(test_reliability_soak ${BR_REL_TESTS}/soak_test.cpp)
+  target_include_directories(test_reliability_soak PRIVATE ${BR_REL_TESTS})
+  target_link_libraries(test_reliability_soak PRIVATE br_replay GTest::gtest_main)
+  gtest_discover_tests(test_reliability_soak TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
+endif()
+if(TARGET br_replay)
+  add_executable(test_reliability_close ${BR_REL_TESTS}/close_test.cpp)
+  target_include_directories(test_reliability_close PRIVATE ${BR_REL_TESTS})
+  target_link_libraries(test_reliability_close PRIVATE br_replay GTest::gtest_main)
+  gtest_discover_tests(test_reliability_close TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
+endif()

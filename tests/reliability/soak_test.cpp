@@ -1,0 +1,96 @@
+// A thousand games in a row through the replay runner: each pass of the
+// application loop starts its game at the same depth of calls, and the peak
+// memory after the last game is that after the first.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/replay.h"
+#include "game_scripts.h"
+#include "proc_status.h"
+#include "temp_dir.h"
+
+namespace br::reliability {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers make a game some ten times slower and keep freed memory in
+// quarantine, so the sanitized run checks the depth over fewer games and
+// leaves the memory figures to the ordinary build.
+constexpr int kGames = 100;
+constexpr bool kMeasureMemory = false;
+#else
+constexpr int kGames = 1000;
+constexpr bool kMeasureMemory = true;
+#endif
+
+class SoakTrace final : public Trace {
+ public:
+  // Not inlined, so that its frame sits right above the game's caller.
+  __attribute__((noinline)) void Line(std::string_view line) override {
+    if (line.starts_with("start ")) {
+      // Where this call's frame lies on the stack: the same at every pass
+      // unless something nests from one game to the next.
+      start_frames.push_back(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+      if (line != "start 2") ++other_modes;
+    } else if (line.starts_with("gameover ")) {
+      ++gameovers;
+    } else if (line == "save") {
+      after_save.push_back(ReadMemoryUse());
+    }
+    last[0] = last[1];
+    last[1] = last[2];
+    last[2] = line;
+  }
+
+  std::vector<uintptr_t> start_frames;
+  std::vector<MemoryUse> after_save;
+  int gameovers = 0;
+  int other_modes = 0;
+  std::string last[3];
+};
+
+TEST(Soak, ThousandGamesNestNothingAndKeepTheirMemory) {
+  TempDir dir;
+  InDirectory in_dir(dir.Path());
+  const Script script = InputGamesScript(kGames);
+  SoakTrace trace;
+  ASSERT_EQ(RunReplay(script, trace, ""), 0);
+
+  // One title and one game per slot, all the way to the end.
+  ASSERT_EQ(trace.start_frames.size(), static_cast<size_t>(kGames));
+  EXPECT_EQ(trace.gameovers, kGames);
+  ASSERT_EQ(trace.after_save.size(), static_cast<size_t>(kGames));
+  EXPECT_EQ(trace.other_modes, 0);
+  EXPECT_EQ(trace.last[0], "reset");
+  EXPECT_EQ(trace.last[1], "close");
+  EXPECT_EQ(trace.last[2], "exit");
+
+  int deeper = 0;
+  for (size_t i = 1; i < trace.start_frames.size(); ++i)
+    if (trace.start_frames[i] != trace.start_frames[0]) ++deeper;
+  EXPECT_EQ(deeper, 0) << "games whose start lay at another stack depth than the first; the last "
+                       << "one " << static_cast<intptr_t>(trace.start_frames[0] - trace.start_frames.back())
+                       << " bytes deeper";
+
+  const MemoryUse first = trace.after_save.front();
+  const MemoryUse last = trace.after_save.back();
+  std::printf("%d games; after the first: peak %lld kB, resident %lld kB; after the last: peak "
+              "%lld kB, resident %lld kB\n",
+              kGames, static_cast<long long>(first.peak_kb), static_cast<long long>(first.resident_kb),
+              static_cast<long long>(last.peak_kb), static_cast<long long>(last.resident_kb));
+  RecordProperty("games", kGames);
+  RecordProperty("peak_kb_after_first", std::to_string(first.peak_kb));
+  RecordProperty("peak_kb_after_last", std::to_string(last.peak_kb));
+  if (!kMeasureMemory) return;
+  ASSERT_GT(first.peak_kb, 0) << "no VmHWM in /proc/self/status";
+  EXPECT_LE(last.peak_kb - first.peak_kb, 1024);
+  EXPECT_LE(last.resident_kb - first.resident_kb, 1024);
+}
+
+}  // namespace
+}  // namespace br::reliability

@@ -1,0 +1,39 @@
+// A replay wired as beatrecall-replay wires it, with the trace lines handed
+// on together with the scripted time at which the game made them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "app/scripted_platform.h"
+#include "app/shell.h"
+#include "app/trace.h"
+#include "game/game_state.h"
+#include "render/cairo_canvas.h"
+#include "render/recording_canvas.h"
+#include "sound/recording_midi_output.h"
+
+namespace br::reliability {
+
+using TimedLine = std::function<void(std::string_view line, uint64_t elapsed_ms)>;
+
+// Runs the program once against the script; returns RunProgram's status.
+inline int RunTimed(const Script& script, const TimedLine& on_line) {
+  struct Timed final : Trace {
+    const TimedLine& out;
+    const ScriptedPlatform* clock = nullptr;
+    explicit Timed(const TimedLine& o) : out(o) {}
+    void Line(std::string_view line) override { out(line, clock ? clock->Elapsed() : 0); }
+  } trace(on_line);
+  RecordingMidiOutput midi(trace);
+  ScriptedPlatform platform(script, midi);
+  trace.clock = &platform;
+  CairoCanvas cairo(platform);
+  RecordingCanvas canvas(cairo, trace);
+  Host host{platform, canvas, &trace};
+  GameState g;
+  return RunProgram(host, g);
+}
+
+}  // namespace br::reliability
