@@ -108,6 +108,16 @@ class GameEndToEnd : public ::testing::Test {
     return Shell("DISPLAY=" + server_->Display() + " " + command);
   }
   void Tap(const char* key) { X("xdotool key --window " + window_ + " " + key); }
+  // The title reads each cursor key twice a frame and the second read also
+  // takes a tap, so a tap landing between the two does not move the cursor;
+  // a player taps again, and so does the test.
+  bool TapUntil(const char* key, const std::function<bool()>& moved) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Tap(key);
+      if (WaitFor(moved, 1s)) return true;
+    }
+    return false;
+  }
   // Long enough for two reads in a row to see the key down.
   void Hold(const char* key, std::chrono::milliseconds ms) {
     X("xdotool keydown --window " + window_ + " " + key);
@@ -177,10 +187,8 @@ TEST_F(GameEndToEnd, PlaysAGameFromTheTitleToANewBestList) {
   for (const Rgb& p : Region(0, 148, 299, 148)) ASSERT_EQ(p, (Rgb{187, 187, 187})) << "row 148";
   const std::vector<Rgb> empty_list = Region(160, 80, 200, 95);
 
-  Tap("j");
-  EXPECT_TRUE(WaitFor([&] { return CursorOn(1) && !CursorOn(0); }, 2s)) << "J did not move down";
-  Tap("f");
-  EXPECT_TRUE(WaitFor([&] { return CursorOn(0) && !CursorOn(1); }, 2s)) << "F did not move up";
+  ASSERT_TRUE(TapUntil("j", [&] { return CursorOn(1) && !CursorOn(0); })) << "J did not move down";
+  ASSERT_TRUE(TapUntil("f", [&] { return CursorOn(0) && !CursorOn(1); })) << "F did not move up";
 
   Tap("space");  // recall, easy
   // Mash Space until the gauge is empty, then leave the game to its check.
