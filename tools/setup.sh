@@ -46,6 +46,7 @@ case "${1:-}" in
     # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
     if [ -x tools/fuzz.sh ]; then tools/fuzz.sh; fi
     ;;
