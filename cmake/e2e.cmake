@@ -17,3 +17,8 @@ if(TARGET br_replay)
   target_link_libraries(test_session PRIVATE br_replay GTest::gtest_main)
   gtest_discover_tests(test_session)
 endif()
+
+# cmake --install puts the game, its menu entry and its icon in place.
+add_test(NAME install_rules
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DPREFIX=${CMAKE_BINARY_DIR}/install-check -P ${CMAKE_SOURCE_DIR}/tests/install_check.cmake)
