@@ -34,7 +34,9 @@ class SoakTrace final : public Trace {
   __attribute__((noinline)) void Line(std::string_view line) override {
     if (line.starts_with("start ")) {
       // Where this call's frame lies on the stack: the same at every pass
-      // unless something nests from one game to the next.
+      // unless something nests from one game to the next. (An optimised build
+      // may turn a nested pass made of tail calls into jumps; the sanitized
+      // run's Debug build has none.)
       start_frames.push_back(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
       if (line != "start 2") ++other_modes;
     } else if (line.starts_with("gameover ")) {
