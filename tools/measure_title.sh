@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Start-up time to the first title frame and the memory of the game on the
-# title screen, measured on the real game in a real window under Xvfb.
+# Start-up time to the first title frame, the memory of the game on the
+# title screen and the CPU it takes during a game, measured on the real game in a real window under Xvfb.
 #   tools/measure_title.sh [build dir]   (audio through SDL's disk driver)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -25,5 +25,14 @@ echo "start to first title frame: $(( (end - start) / 1000000 )) ms"
 sleep 3
 echo "on the title screen: $(grep -E 'VmHWM|VmRSS|Threads' /proc/$game/status | tr -s ' \t' ' ' | paste -sd ' ')"
 echo "CPU on the title screen over 3 s: $(ps -o %cpu= -p $game)% (since start)"
+# CPU while a game runs: ten seconds of the first recall game.
+cpu() { awk '{print $14 + $15}' /proc/$game/stat; }
+xdotool key --window "$window" space
+sleep 1
+before=$(cpu)
+sleep 10
+after=$(cpu)
+echo "CPU during a game: $(( (after - before) * 100 / $(getconf CLK_TCK) / 10 ))% of one core"
+echo "during a game: $(grep -E 'VmHWM|Threads' /proc/$game/status | tr -s ' \t' ' ' | paste -sd ' ')"
 "$build/br_window_probe" close "$window"
 wait $game && echo "closed, status 0"
