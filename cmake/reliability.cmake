@@ -50,13 +50,14 @@ if(TARGET br_replay)
   target_include_directories(test_reliability_soak PRIVATE ${BR_REL_TESTS})
   target_link_libraries(test_reliability_soak PRIVATE br_replay GTest::gtest_main)
   gtest_discover_tests(test_reliability_soak TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
-endif()
-if(TARGET br_replay)
+
   add_executable(test_reliability_close ${BR_REL_TESTS}/close_test.cpp)
   target_include_directories(test_reliability_close PRIVATE ${BR_REL_TESTS})
   target_link_libraries(test_reliability_close PRIVATE br_replay GTest::gtest_main)
   gtest_discover_tests(test_reliability_close TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
 endif()
+
+# The long games need no script: a player that reads the game's state.
 if(TARGET br_flow AND TARGET br_canvas AND TARGET br_scripted)
   add_executable(test_reliability_long ${BR_REL_TESTS}/long_game_test.cpp)
   target_include_directories(test_reliability_long PRIVATE ${BR_REL_TESTS})

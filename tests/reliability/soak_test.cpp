@@ -18,6 +18,14 @@ namespace br::reliability {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
+#define BR_SOAK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BR_SOAK_UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(BR_SOAK_UNDER_ASAN)
 // The sanitizers make a game some ten times slower and keep freed memory in
 // quarantine, so the sanitized run checks the depth over fewer games and
 // leaves the memory figures to the ordinary build.
@@ -39,6 +47,9 @@ class SoakTrace final : public Trace {
       // run's Debug build has none.)
       start_frames.push_back(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
       if (line != "start 2") ++other_modes;
+    } else if (line == "load") {
+      // Each title screen after the first finds the list saved by the game before.
+      load_frames.push_back(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
     } else if (line.starts_with("gameover ")) {
       ++gameovers;
     } else if (line == "save") {
@@ -50,6 +61,7 @@ class SoakTrace final : public Trace {
   }
 
   std::vector<uintptr_t> start_frames;
+  std::vector<uintptr_t> load_frames;
   std::vector<MemoryUse> after_save;
   int gameovers = 0;
   int other_modes = 0;
@@ -72,12 +84,17 @@ TEST(Soak, ThousandGamesNestNothingAndKeepTheirMemory) {
   EXPECT_EQ(trace.last[1], "close");
   EXPECT_EQ(trace.last[2], "exit");
 
-  int deeper = 0;
-  for (size_t i = 1; i < trace.start_frames.size(); ++i)
-    if (trace.start_frames[i] != trace.start_frames[0]) ++deeper;
-  EXPECT_EQ(deeper, 0) << "games whose start lay at another stack depth than the first; the last "
-                       << "one " << static_cast<intptr_t>(trace.start_frames[0] - trace.start_frames.back())
-                       << " bytes deeper";
+  // The title screens of passes 2 to kGames + 1, the last one closed.
+  ASSERT_EQ(trace.load_frames.size(), static_cast<size_t>(kGames));
+  for (const auto* frames : {&trace.start_frames, &trace.load_frames}) {
+    int deeper = 0;
+    for (uintptr_t f : *frames)
+      if (f != frames->front()) ++deeper;
+    EXPECT_EQ(deeper, 0) << (frames == &trace.start_frames ? "games" : "title screens")
+                         << " at another stack depth than the first; the last one "
+                         << static_cast<intptr_t>(frames->front() - frames->back())
+                         << " bytes deeper";
+  }
 
   const MemoryUse first = trace.after_save.front();
   const MemoryUse last = trace.after_save.back();
