@@ -20,7 +20,7 @@
 namespace br::reliability {
 namespace {
 
-// The value of "key=" in a trace line, or of the n-th space-separated word.
+// The number after "key=" in a trace line.
 int64_t Field(std::string_view line, std::string_view key) {
   const size_t at = line.find(key);
   if (at == std::string_view::npos) return INT64_MIN;
@@ -29,6 +29,7 @@ int64_t Field(std::string_view line, std::string_view key) {
   return v;
 }
 
+// The n-th space-separated word, counted from 0.
 std::string_view Word(std::string_view line, int n) {
   for (; n > 0; --n) line.remove_prefix(std::min(line.size(), line.find(' ') + 1));
   return line.substr(0, line.find(' '));
