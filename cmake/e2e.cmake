@@ -8,7 +8,9 @@ if(TARGET br_window_probe)
     BR_GAME_BINARY="$<TARGET_FILE:beatrecall>"
     BR_WINDOW_PROBE="$<TARGET_FILE:br_window_probe>")
   add_dependencies(test_e2e beatrecall br_window_probe)
-  gtest_discover_tests(test_e2e DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+  # Real time: a busy machine stretches the frames and the disk driver's audio
+# clock, so these run alone.
+  gtest_discover_tests(test_e2e DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endif()
 
 # Whole sessions of the real program through the scripted platform.

@@ -258,7 +258,10 @@ TEST_F(GameEndToEnd, CountInSoundsItsBellsAndClicksOneStepApart) {
   Launch();
   ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s));
   Tap("space");
-  std::this_thread::sleep_for(4500ms);  // the wipe and the count-in's two bars
+  // Halfway through the opening wipe the gauge shows; then the rest of the
+  // wipe and the count-in's two bars.
+  ASSERT_TRUE(WaitFor([&] { return Pixel(152, 12) == Rgb{187, 119, 119}; }, 5s)) << "no game";
+  std::this_thread::sleep_for(3500ms);
   Close();
   ASSERT_TRUE(WIFEXITED(WaitExit(2s)));
 
@@ -269,32 +272,39 @@ TEST_F(GameEndToEnd, CountInSoundsItsBellsAndClicksOneStepApart) {
   std::vector<float> samples(frames * kChannels);
   std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
 
-  // Energy in 5 ms windows; an onset is a window far above the ones before it.
+  // Energy of the sample-to-sample change in 5 ms windows: a click or a bell
+  // is bright, so it stands out even under a chord still ringing. An onset is
+  // a window far above the ones before it.
   constexpr int kWindow = kRate / 200;
   std::vector<double> energy(frames / kWindow);
   for (size_t w = 0; w < energy.size(); ++w) {
     double sum = 0;
-    for (size_t i = w * kWindow * kChannels; i < (w + 1) * kWindow * kChannels; ++i)
-      sum += static_cast<double>(samples[i]) * samples[i];
+    for (size_t i = std::max<size_t>(w * kWindow * kChannels, kChannels);
+         i < (w + 1) * kWindow * kChannels; ++i) {
+      const double d = static_cast<double>(samples[i]) - samples[i - kChannels];
+      sum += d * d;
+    }
     energy[w] = sum / (kWindow * kChannels);
   }
   std::vector<double> onsets_ms;
   for (size_t w = 4; w < energy.size(); ++w) {
     double before = 0;
     for (size_t k = w - 4; k < w; ++k) before = std::max(before, energy[k]);
-    const bool rises = energy[w] > 1e-6 && energy[w] > 4 * before;
+    const bool rises = energy[w] > 1e-9 && energy[w] > 4 * before;
     const double t = 5.0 * static_cast<double>(w);
     if (rises && (onsets_ms.empty() || t - onsets_ms.back() > 100)) onsets_ms.push_back(t);
   }
   // The start-up is silent; the count-in is 8 steps of 12.5 frames of 25 ms
   // or a little more, each step opening with a bell or a click.
-  ASSERT_GE(onsets_ms.size(), 8u) << "too few onsets";
+  std::string found;
+  for (double t : onsets_ms) found += " " + std::to_string(static_cast<int>(t));
+  ASSERT_GE(onsets_ms.size(), 8u) << "too few onsets, at ms:" << found;
   int spaced = 0;
   for (size_t i = 1; i < onsets_ms.size(); ++i) {
     const double gap = onsets_ms[i] - onsets_ms[i - 1];
     if (gap > 290 && gap < 360) ++spaced;
   }
-  EXPECT_GE(spaced, 7) << "the onsets are not one step apart";
+  EXPECT_GE(spaced, 7) << "the onsets are not one step apart, at ms:" << found;
 }
 
 }  // namespace
