@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "render/palette.h"
+#include "render/pixel_ops.h"
 #include "support/fake_platform.h"
 
 namespace br {
@@ -643,3 +644,35 @@ TEST_F(CanvasTest, WritesTheImageAsPng) {
 
 }  // namespace
 }  // namespace br
+
+// The blend of text over the image rounds to the nearest value at every
+// coverage, whichever path (four pixels at once or one by one) a pixel takes.
+TEST(BlendMaskTest, EveryCoverageBlendsToTheNearestValue) {
+  // Every coverage, then four clear and four full pixels, then a tail of
+  // three that is not a whole group of four.
+  constexpr int kWidth = 267;
+  std::vector<uint8_t> alpha(kWidth);
+  for (int i = 0; i < kWidth; ++i)
+    alpha[i] = static_cast<uint8_t>(i < 256 ? i : i < 260 ? 0 : i < 264 ? 255 : 200);
+  const br::AlphaMask mask{alpha.data(), kWidth, 1, kWidth};
+  for (const br::Rgb text : {br::Rgb{255, 0, 0}, br::Rgb{0, 0, 0}, br::Rgb{12, 200, 255}}) {
+    br::Image image;
+    for (int x = 0; x < br::Image::kWidth; ++x) {
+      const uint32_t v = static_cast<uint32_t>(x * 7 % 256);
+      image.pixels[x] = (v << 16) | ((255 - v) << 8) | (v / 2);
+    }
+    const br::Image before = image;
+    br::BlendMask(image, mask, 0, 0, text);
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t a = alpha[x];
+      const br::Rgb d = before.At(x, 0);
+      auto mix = [&](uint8_t dc, uint8_t sc) {
+        return static_cast<uint8_t>((dc * (255 - a) + sc * a + 127) / 255);
+      };
+      const br::Rgb expected{mix(d.r, text.r), mix(d.g, text.g), mix(d.b, text.b)};
+      ASSERT_EQ(image.At(x, 0), expected) << "x " << x << " coverage " << a;
+      ASSERT_EQ(image.pixels[x] >> 24, 0u) << "x " << x;
+    }
+    for (int x = kWidth; x < br::Image::kWidth; ++x) ASSERT_EQ(image.pixels[x], before.pixels[x]);
+  }
+}

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace br {
 namespace {
 
@@ -105,6 +109,53 @@ void FillRing(Image& image, double cx, double cy, double inner, double outer, Rg
   }
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Four pixels at once in 16-bit lanes, the same arithmetic as Lerp: a frame
+// draws some eighty texts, and this blend is most of its work.
+void BlendSpan(uint32_t* out, const uint8_t* alpha, int n, uint32_t full) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(full)), zero);
+  const __m128i c255 = _mm_set1_epi16(255);
+  const __m128i c128 = _mm_set1_epi16(128);
+  auto blend_two = [&](__m128i d16, __m128i a16) {
+    __m128i v = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16)),
+                              _mm_mullo_epi16(s16, a16));
+    v = _mm_add_epi16(v, c128);
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t a4;
+    std::memcpy(&a4, alpha + i, 4);
+    if (a4 == 0) continue;
+    if (a4 == 0xFFFFFFFFu) {
+      out[i] = out[i + 1] = out[i + 2] = out[i + 3] = full;
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    const __m128i a8 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a4)), zero);
+    const __m128i a_pairs = _mm_unpacklo_epi16(a8, a8);  // a0 a0 a1 a1 a2 a2 a3 a3
+    const __m128i lo = blend_two(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a_pairs, a_pairs));
+    const __m128i hi = blend_two(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a_pairs, a_pairs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i)
+    if (alpha[i] != 0) out[i] = Lerp(out[i], full, alpha[i]);
+}
+#else
+void BlendSpan(uint32_t* out, const uint8_t* alpha, int n, uint32_t full) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t cover = alpha[i];
+    if (cover == 0) continue;
+    out[i] = cover == 255 ? full : Lerp(out[i], full, cover);
+  }
+}
+#endif
+
+}  // namespace
+
 void BlendMask(Image& image, const AlphaMask& mask, int x, int y, Rgb colour) {
   const PixelBox box = Clip({x, y, x + mask.width, y + mask.height});
   if (box.Empty()) return;
@@ -112,15 +163,7 @@ void BlendMask(Image& image, const AlphaMask& mask, int x, int y, Rgb colour) {
   for (int py = box.y0; py < box.y1; ++py) {
     const uint8_t* a = mask.alpha + static_cast<size_t>(py - y) * mask.stride + (box.x0 - x);
     uint32_t* row = image.pixels.data() + static_cast<size_t>(py) * Image::kWidth;
-    for (int px = box.x0; px < box.x1; ++px, ++a) {
-      const uint32_t cover = *a;
-      if (cover == 0) continue;
-      if (cover == 255) {
-        row[px] = full;
-        continue;
-      }
-      row[px] = Lerp(row[px], full, cover);
-    }
+    BlendSpan(row + box.x0, a, box.x1 - box.x0, full);
   }
 }
 
