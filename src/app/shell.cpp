@@ -35,6 +35,10 @@ void PumpEvents(Host& host, GameState& g) {
   if (host.platform.PumpEvents(-1)) ShutDown(g);
 }
 
+void WaitForSpace(Host& host, GameState& g, bool down) {
+  while (KeyDown(host, Key::Space) != down) PumpEvents(host, g);
+}
+
 int RunProgram(Host& host, GameState& g) {
   try {
     host.platform.AttachImage(host.canvas.GetImage());

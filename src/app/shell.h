@@ -21,6 +21,10 @@ void PumpEvents(Host& host, GameState& g);
 
 inline bool KeyDown(Host& host, Key key) { return host.platform.KeyDown(key); }
 
+// Reads Space until it reads down (or up), pumping between the reads: the key
+// waits of the title and game-over screens.
+void WaitForSpace(Host& host, GameState& g, bool down);
+
 // Start-up, then title screens and games until the window is closed.
 // Returns the exit status, 0.
 int RunProgram(Host& host, GameState& g);

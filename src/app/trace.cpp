@@ -7,17 +7,13 @@ namespace br {
 
 std::string FormatReal(double value) {
   char buf[64];
-  if (value == std::floor(value) && std::fabs(value) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", value);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.4f", value);
-    std::string s(buf);
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    if (s == "-0") s = "0";
-    return s;
-  }
+  const bool whole = value == std::floor(value) && std::fabs(value) < 1e15;
+  std::snprintf(buf, sizeof buf, whole ? "%.0f" : "%.4f", value);
   std::string s(buf);
+  if (!whole) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
   if (s == "-0") s = "0";
   return s;
 }

@@ -49,10 +49,6 @@ void AnimateGameOver(GameState& g, Host& host) {
   c.Present();
 }
 
-void WaitForSpace(Host& host, GameState& g, bool down) {
-  while (KeyDown(host, Key::Space) != down) PumpEvents(host, g);
-}
-
 }  // namespace
 
 int RankScore(GameState& g, uint8_t mode, int32_t score, int32_t level) {

@@ -57,10 +57,6 @@ void DrawTitleFrame(Canvas& c, const GameState& g, uint8_t ModeIndex) {
   }
 }
 
-void WaitForSpaceUp(Host& host, GameState& g) {
-  while (KeyDown(host, Key::Space)) PumpEvents(host, g);
-}
-
 }  // namespace
 
 void DrawHiScoreRow(Canvas& c, int32_t score, int32_t level, uint8_t rank) {
@@ -88,8 +84,8 @@ void TitleScreen(GameState& g, Host& host) {
 
   host.canvas.DrawBackgroundStrip();
   // A Space still held from the game-over prompt must not start a game.
-  WaitForSpaceUp(host, g);
-  WaitForSpaceUp(host, g);
+  WaitForSpace(host, g, false);
+  WaitForSpace(host, g, false);
   // After a failed save the file holds an older list than the table.
   if (!g.HiScoreFileStale && HiScoreFileExists()) {
     LoadHiScores(g);
