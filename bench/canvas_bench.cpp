@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "render/cairo_canvas.h"
+#include "render/cairo/cairo_canvas.h"
 #include "render/palette.h"
 #include "support/fake_platform.h"
 

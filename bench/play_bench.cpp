@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "game/judge.h"
-#include "game/play_frame.h"
+#include "game/play_loop.h"
 #include "game/setup.h"
-#include "render/cairo_canvas.h"
+#include "render/cairo/cairo_canvas.h"
 #include "render/play_screen.h"
 #include "sound/midi_output.h"
 #include "support/fake_platform.h"
@@ -77,7 +77,7 @@ void BM_BusiestPlayScreen(benchmark::State& state) {
     // Ages count up with every call; keep them all animating.
     for (int64_t i = 0; i < b.g.SlotAge.Size(); ++i)
       b.g.SlotAge[i] = static_cast<uint8_t>(1 + i % 29);
-    DrawPlayScreen(b.g, b.host, 0);
+    DrawPlayScreen(b.g, b.host, kPresentFrame);
   }
   benchmark::DoNotOptimize(b.canvas.GetImage().pixels.data());
 }

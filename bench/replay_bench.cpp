@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/replay.h"
-#include "app/script.h"
+#include "app/replay/replay.h"
+#include "app/replay/script.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "sound/fluid_synth.h"
+#include "sound/fluid/fluid_synth.h"
 #include "sound/midi_catalogue.h"
 
 namespace br {

@@ -3,13 +3,14 @@
 pkg_check_modules(BR_X11 REQUIRED IMPORTED_TARGET x11)
 
 add_library(br_desktop STATIC
-  src/app/desktop_platform.cpp
-  src/app/window_icon.cpp
-  src/app/x11_window_hints.cpp)
-target_link_libraries(br_desktop PUBLIC br_base PRIVATE PkgConfig::SDL2 PkgConfig::BR_X11)
+  ${BR_SRC}/app/desktop/desktop_platform.cpp
+  ${BR_SRC}/app/desktop/window_icon.cpp
+  ${BR_SRC}/app/desktop/x11_window_hints.cpp)
+target_link_libraries(br_desktop PUBLIC br_game br_render br_sound br_store
+                      PRIVATE PkgConfig::SDL2 PkgConfig::BR_X11)
 
 # The icon as a PNG for the desktop's menus, drawn from the same table.
-add_executable(br_write_icon tools/write_icon_png.cpp)
+add_executable(br_write_icon ${BR_ROOT}/tools/write_icon_png.cpp)
 target_link_libraries(br_write_icon PRIVATE br_desktop PkgConfig::PANGOCAIRO)
 set(BR_ICON_PNG ${CMAKE_CURRENT_BINARY_DIR}/beatrecall.png)
 add_custom_command(OUTPUT ${BR_ICON_PNG}
@@ -20,17 +21,17 @@ add_custom_target(br_icon ALL DEPENDS ${BR_ICON_PNG})
 
 # Frame period and CPU use on a real window: run it under an X server,
 # e.g. xvfb-run -a ./br_frame_pacing
-add_executable(br_frame_pacing tools/frame_pacing.cpp)
+add_executable(br_frame_pacing ${BR_ROOT}/tools/frame_pacing.cpp)
 target_link_libraries(br_frame_pacing PRIVATE br_desktop)
 
 # The window tests start an Xvfb of their own and look at the window from
 # outside with xwininfo, xprop, xdotool and this small X client.
-add_executable(br_window_probe tests/window/window_probe.cpp)
+add_executable(br_window_probe ${BR_TESTS}/window/window_probe.cpp)
 target_link_libraries(br_window_probe PRIVATE PkgConfig::BR_X11)
 
 include(GoogleTest)
-add_executable(test_desktop tests/window/desktop_test.cpp tests/window/xvfb_server.cpp)
-target_include_directories(test_desktop PRIVATE tests)
+add_executable(test_desktop ${BR_TESTS}/window/desktop_test.cpp ${BR_TESTS}/window/xvfb_server.cpp)
+target_include_directories(test_desktop PRIVATE ${BR_TESTS})
 target_link_libraries(test_desktop PRIVATE br_desktop GTest::gtest_main)
 target_compile_definitions(test_desktop PRIVATE
   BR_WINDOW_PROBE="$<TARGET_FILE:br_window_probe>"
@@ -38,5 +39,5 @@ target_compile_definitions(test_desktop PRIVATE
 add_dependencies(test_desktop br_window_probe br_icon)
 gtest_discover_tests(test_desktop DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
 
-install(FILES data/beatrecall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${BR_ROOT}/data/beatrecall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${BR_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)

@@ -1,26 +1,19 @@
 # The real game under Xvfb with real key presses and SDL's disk audio.
 if(TARGET br_window_probe)
   include(GoogleTest)
-  add_executable(test_e2e tests/e2e/game_e2e_test.cpp tests/window/xvfb_server.cpp)
-  target_include_directories(test_e2e PRIVATE tests)
+  add_executable(test_e2e ${BR_TESTS}/e2e/game_e2e_test.cpp ${BR_TESTS}/window/xvfb_server.cpp)
+  target_include_directories(test_e2e PRIVATE ${BR_TESTS})
   target_link_libraries(test_e2e PRIVATE br_store GTest::gtest_main)
   target_compile_definitions(test_e2e PRIVATE
     BR_GAME_BINARY="$<TARGET_FILE:beatrecall>"
     BR_WINDOW_PROBE="$<TARGET_FILE:br_window_probe>")
   add_dependencies(test_e2e beatrecall br_window_probe)
   # Real time: a busy machine stretches the frames and the disk driver's audio
-# clock, so these run alone.
+  # clock, so these run alone.
   gtest_discover_tests(test_e2e DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
-endif()
-
-# Whole sessions of the real program through the scripted platform.
-if(TARGET br_replay)
-  add_executable(test_session tests/session_test.cpp)
-  target_link_libraries(test_session PRIVATE br_replay GTest::gtest_main)
-  gtest_discover_tests(test_session)
 endif()
 
 # cmake --install puts the game, its menu entry and its icon in place.
 add_test(NAME install_rules
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-                 -DPREFIX=${CMAKE_BINARY_DIR}/install-check -P ${CMAKE_SOURCE_DIR}/tests/install_check.cmake)
+                 -DPREFIX=${CMAKE_BINARY_DIR}/install-check -P ${BR_TESTS}/install_check.cmake)

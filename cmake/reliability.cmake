@@ -1,9 +1,8 @@
 # Reliability: fuzz targets and their seeds, the kill -9 saver, the soak of a
 # thousand games, long games, and closes at random moments.
 
-get_filename_component(BR_REL_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-set(BR_REL_TESTS ${BR_REL_ROOT}/tests/reliability)
-set(BR_FUZZ_DIR ${BR_REL_ROOT}/fuzz)
+set(BR_REL_TESTS ${BR_TESTS}/reliability)
+set(BR_FUZZ_DIR ${BR_ROOT}/fuzz)
 
 option(BR_FUZZ "Build the libFuzzer targets (clang, see tools/fuzz.sh)" OFF)
 
@@ -16,7 +15,7 @@ foreach(target fuzz_hiscore fuzz_script)
   if(what STREQUAL "hiscore")
     set(lib br_store)
   else()
-    set(lib br_scripted)
+    set(lib br_replay)
   endif()
   if(BR_FUZZ)
     add_executable(${target} ${BR_FUZZ_DIR}/${what}_fuzz.cpp)
@@ -32,11 +31,11 @@ endforeach()
 
 # A kill -9 in the middle of saving never leaves a damaged best list.
 add_executable(reliability_saver ${BR_REL_TESTS}/saver_main.cpp)
-target_include_directories(reliability_saver PRIVATE ${BR_REL_TESTS})
+target_include_directories(reliability_saver PRIVATE ${BR_REL_TESTS} ${BR_TESTS})
 target_link_libraries(reliability_saver PRIVATE br_store)
 
 add_executable(test_reliability_store ${BR_REL_TESTS}/kill_save_test.cpp)
-target_include_directories(test_reliability_store PRIVATE ${BR_REL_TESTS})
+target_include_directories(test_reliability_store PRIVATE ${BR_REL_TESTS} ${BR_TESTS})
 target_link_libraries(test_reliability_store PRIVATE br_store GTest::gtest_main)
 target_compile_definitions(test_reliability_store PRIVATE
   BR_SAVER_BINARY="$<TARGET_FILE:reliability_saver>")
@@ -45,22 +44,18 @@ gtest_discover_tests(test_reliability_store TEST_PREFIX reliability_)
 
 # Whole runs of the program against scripts: a thousand games, closes at
 # random moments, long games.
-if(TARGET br_replay)
-  add_executable(test_reliability_soak ${BR_REL_TESTS}/soak_test.cpp)
-  target_include_directories(test_reliability_soak PRIVATE ${BR_REL_TESTS})
-  target_link_libraries(test_reliability_soak PRIVATE br_replay GTest::gtest_main)
-  gtest_discover_tests(test_reliability_soak TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
+add_executable(test_reliability_soak ${BR_REL_TESTS}/soak_test.cpp)
+target_include_directories(test_reliability_soak PRIVATE ${BR_REL_TESTS} ${BR_TESTS})
+target_link_libraries(test_reliability_soak PRIVATE br_replay GTest::gtest_main)
+gtest_discover_tests(test_reliability_soak TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
 
-  add_executable(test_reliability_close ${BR_REL_TESTS}/close_test.cpp)
-  target_include_directories(test_reliability_close PRIVATE ${BR_REL_TESTS})
-  target_link_libraries(test_reliability_close PRIVATE br_replay GTest::gtest_main)
-  gtest_discover_tests(test_reliability_close TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
-endif()
+add_executable(test_reliability_close ${BR_REL_TESTS}/close_test.cpp)
+target_include_directories(test_reliability_close PRIVATE ${BR_REL_TESTS} ${BR_TESTS})
+target_link_libraries(test_reliability_close PRIVATE br_replay GTest::gtest_main)
+gtest_discover_tests(test_reliability_close TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
 
 # The long games need no script: a player that reads the game's state.
-if(TARGET br_flow AND TARGET br_canvas AND TARGET br_scripted)
-  add_executable(test_reliability_long ${BR_REL_TESTS}/long_game_test.cpp)
-  target_include_directories(test_reliability_long PRIVATE ${BR_REL_TESTS})
-  target_link_libraries(test_reliability_long PRIVATE br_flow br_canvas br_scripted GTest::gtest_main)
-  gtest_discover_tests(test_reliability_long TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
-endif()
+add_executable(test_reliability_long ${BR_REL_TESTS}/long_game_test.cpp)
+target_include_directories(test_reliability_long PRIVATE ${BR_REL_TESTS} ${BR_TESTS})
+target_link_libraries(test_reliability_long PRIVATE br_flow br_cairo br_replay GTest::gtest_main)
+gtest_discover_tests(test_reliability_long TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)

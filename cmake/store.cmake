@@ -1,18 +1,16 @@
 # The best list file: its field encoding, its text and the file itself.
-
 add_library(br_store STATIC
   ${BR_SRC}/store/hiscore_codec.cpp
   ${BR_SRC}/store/hiscore_text.cpp
   ${BR_SRC}/store/hiscore_file.cpp)
-target_link_libraries(br_store PUBLIC br_base)
+target_link_libraries(br_store PUBLIC br_game)
 
 include(GoogleTest)
-
-add_executable(test_store ${CMAKE_CURRENT_SOURCE_DIR}/tests/store_test.cpp)
+add_executable(test_store ${BR_TESTS}/store_test.cpp)
 target_link_libraries(test_store PRIVATE br_store GTest::gtest_main)
 gtest_discover_tests(test_store)
 
 if(benchmark_FOUND)
-  add_executable(bench_store ${CMAKE_CURRENT_SOURCE_DIR}/bench/store_bench.cpp)
+  add_executable(bench_store ${BR_ROOT}/bench/store_bench.cpp)
   target_link_libraries(bench_store PRIVATE br_store benchmark::benchmark)
 endif()

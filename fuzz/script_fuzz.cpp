@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/script.h"
+#include "app/replay/script.h"
 
 namespace {
 

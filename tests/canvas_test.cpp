@@ -1,5 +1,5 @@
 // Pixel tests of the Cairo canvas on its real image.
-#include "render/cairo_canvas.h"
+#include "render/cairo/cairo_canvas.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
+#include "render/cairo/pixel_ops.h"
 #include "render/palette.h"
-#include "render/pixel_ops.h"
 #include "support/fake_platform.h"
 
 namespace br {
@@ -512,6 +512,42 @@ TEST_F(CanvasTest, PointSizeScalesTheText) {
   }
 }
 
+#if defined(__SSE2__)
+// The four-at-a-time blend must give the plain loop's pixels: every coverage
+// run (empty, full, mixed, a tail shorter than four) over varied backgrounds.
+TEST(BlendSpanTest, Sse2AndPlainPathsGiveTheSamePixels) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int n : {0, 1, 3, 4, 5, 7, 8, 13, 64, 299}) {
+    for (int pattern = 0; pattern < 6; ++pattern) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " pattern=" << pattern);
+      std::vector<uint8_t> alpha(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        const uint32_t r = next();
+        switch (pattern) {
+          case 0: alpha[i] = 0; break;
+          case 1: alpha[i] = 255; break;
+          case 2: alpha[i] = static_cast<uint8_t>(r); break;
+          case 3: alpha[i] = (i / 4) % 2 ? 255 : 0; break;  // whole groups either way
+          case 4: alpha[i] = (r & 3) == 0 ? 0 : (r & 3) == 1 ? 255 : static_cast<uint8_t>(r >> 4); break;
+          default: alpha[i] = static_cast<uint8_t>(1 + (r % 254)); break;  // never 0 or 255
+        }
+      }
+      std::vector<uint32_t> plain(static_cast<size_t>(n));
+      for (uint32_t& p : plain) p = next() & 0x00FFFFFFu;
+      std::vector<uint32_t> sse2 = plain;
+      const uint32_t full = next() & 0x00FFFFFFu;
+      BlendSpanPlain(plain.data(), alpha.data(), n, full);
+      BlendSpanSse2(sse2.data(), alpha.data(), n, full);
+      EXPECT_EQ(sse2, plain);
+    }
+  }
+}
+#endif
+
 TEST(TextPainterTest, CacheStaysBoundedAndRedrawsEvictedTextsAlike) {
   auto masks_of = [](TextPainter& painter, const std::string& text) {
     const TextPainter::Glyphs g = painter.Find(text, 12);
@@ -579,16 +615,8 @@ TEST_F(CanvasTest, EveryDrawingBumpsTheVersionAndPresentReachesThePlatform) {
 }
 
 TEST_F(CanvasTest, PresentShowsTheCanvasImage) {
-  struct Recording final : public Platform {
-    void AttachImage(const Image&) override {}
-    uint32_t TickCount() override { return 0; }
-    bool PumpEvents(int32_t) override { return false; }
-    bool KeyDown(Key) override { return false; }
+  struct Recording final : public test::StubPlatform {
     void Present(const Image& image) override { shown.push_back(image.pixels); }
-    MidiOutput& Midi() override { return midi; }
-    double Random() override { return 0; }
-    void Reseed() override {}
-    test::CollectingMidi midi;
     std::vector<std::vector<uint32_t>> shown;
   } recording;
   CairoCanvas c(recording);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/trace.h"
 #include "game/judge.h"
+#include "game/trace.h"
 #include "rules_fixture.h"
 #include "sound/midi_catalogue.h"
 

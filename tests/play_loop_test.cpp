@@ -18,13 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/replay/recording_canvas.h"
+#include "app/replay/recording_midi_output.h"
 #include "app/shell.h"
-#include "game/play.h"
+#include "game/play_loop.h"
 #include "game/setup.h"
 #include "game/stage.h"
-#include "render/recording_canvas.h"
 #include "sound/midi_catalogue.h"
-#include "sound/recording_midi_output.h"
 #include "support/fake_platform.h"
 
 namespace br {
@@ -35,11 +35,10 @@ using Lines = std::vector<std::string>;
 // Writes "wait clock=C phase=P" at the first pump of every 25 ms wait, then
 // lets the test set the keys for that frame. The Space waits of the game-over
 // sequence get a press and then a release.
-class LoopPlatform final : public Platform {
+class LoopPlatform final : public test::StubPlatform {
  public:
   LoopPlatform(GameState& g, Trace& trace) : g_(g), trace_(trace), midi_(trace) {}
 
-  void AttachImage(const Image&) override {}
   uint32_t TickCount() override { return tick_; }
   bool PumpEvents(int32_t ms_left) override {
     ++tick_;
@@ -59,7 +58,6 @@ class LoopPlatform final : public Platform {
     ++key_reads;
     return down[static_cast<int>(key)];
   }
-  void Present(const Image&) override {}
   MidiOutput& Midi() override { return midi_; }
   double Random() override {
     if (randoms.empty()) return 0.25;  // an empty bar: MakeBar puts one note at its end
@@ -140,7 +138,7 @@ struct Game {
     g.SlotCombo.Allocate(len);
     g.BarNoteCount.Allocate(len / 4 + 1);
     g.PatternTicks = static_cast<int32_t>(len) * g.StepTicks;
-    NextStage(g, host, 1, 0);
+    NextStage(g, host, kKeepPattern, kResizeTables);
   }
 
   // True when the game ended by its game-over sequence, false when closed.

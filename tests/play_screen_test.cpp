@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/replay/recording_canvas.h"
 #include "game/judge.h"
 #include "render/play_screen.h"
-#include "render/recording_canvas.h"
 #include "support/fake_platform.h"
 
 namespace br {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "render/recording_canvas.h"
-#include "sound/recording_midi_output.h"
+#include "app/replay/recording_canvas.h"
+#include "app/replay/recording_midi_output.h"
 #include "support/fake_platform.h"
 
 namespace br {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/replay.h"
-#include "app/script.h"
+#include "app/replay/replay.h"
+#include "app/replay/script.h"
 
 namespace br {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "app/script.h"
+#include "app/replay/script.h"
 
 namespace br {
 namespace {

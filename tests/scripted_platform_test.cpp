@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/script.h"
-#include "app/scripted_platform.h"
+#include "app/replay/script.h"
+#include "app/replay/scripted_platform.h"
 #include "game/random.h"
 #include "support/fake_platform.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/replay.h"
-#include "app/script.h"
+#include "app/replay/replay.h"
+#include "app/replay/script.h"
 #include "store/hiscore_file.h"
 
 namespace br {

@@ -14,14 +14,8 @@ namespace {
 
 // Draws from the program's real generator and logs every draw ('r') and
 // reseed ('s') in order.
-class GeneratorPlatform final : public Platform {
+class GeneratorPlatform final : public StubPlatform {
  public:
-  void AttachImage(const Image&) override {}
-  uint32_t TickCount() override { return 0; }
-  bool PumpEvents(int32_t) override { return false; }
-  bool KeyDown(Key) override { return false; }
-  void Present(const Image&) override {}
-  MidiOutput& Midi() override { return midi; }
   double Random() override {
     log.push_back('r');
     return random.Next();
@@ -34,7 +28,6 @@ class GeneratorPlatform final : public Platform {
   UniformRandom random;
   uint64_t seeds = 0;
   std::string log;
-  CollectingMidi midi;
 };
 
 TEST(SetUpGame, ModeSettingsAndFreshValuesOverAPreviousGame) {

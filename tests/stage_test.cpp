@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/trace.h"
 #include "game/judge.h"
 #include "game/setup.h"
 #include "game/stage.h"
+#include "game/trace.h"
 #include "rules_fixture.h"
 
 namespace br::test {
@@ -50,7 +50,7 @@ TEST(NextStage, RecallEasyGameGrowsBarByBar) {
   g.NoteState[2] = 2;
   g.Clock = -8 * g.StepTicks;
   g.Phase = 1;
-  NextStage(g, f.host, 1, 0);
+  NextStage(g, f.host, kKeepPattern, kResizeTables);
   ExpectMoment(g, {"10100", 1, 4, 50, -400, 250, 1, "10100", "20"});
   EXPECT_EQ(f.platform.reseeds, 1) << "the reduced form does not reseed";
 
@@ -59,14 +59,14 @@ TEST(NextStage, RecallEasyGameGrowsBarByBar) {
   g.SlotAge[2] = 9;
   g.SlotCombo[2] = 3;
   f.platform.QueueBar("0010", 2);
-  NextStage(g, f.host, 0, 0);
+  NextStage(g, f.host, kAdvancePattern, kResizeTables);
   ExpectMoment(g, {"101000100", 2, 4, 49, -392, 441, 0, "101000100", "210"});
   EXPECT_EQ(g.SlotText[2], "");
   EXPECT_EQ(g.SlotAge[2], 0);
   EXPECT_EQ(g.SlotCombo[2], 0u);
 
   f.platform.QueueBar("1000", 2);
-  NextStage(g, f.host, 0, 0);
+  NextStage(g, f.host, kAdvancePattern, kResizeTables);
   ExpectMoment(g, {"1010001010000", 3, 4, 48, -384, 624, 0, "1010001010000", "2110"});
   EXPECT_EQ(f.platform.reseeds, 3);
   EXPECT_TRUE(f.platform.randoms.empty());
@@ -99,7 +99,7 @@ TEST(NextStage, InputGameScrollsByOneBar) {
   const uint8_t kept = g.NoteState[4];
   g.SlotBase = 1;
   f.platform.QueueBar("0101", 1);
-  NextStage(g, f.host, 0, g.IsInputMode);
+  NextStage(g, f.host, kAdvancePattern, g.IsInputMode);
   ExpectMoment(g, {"01010001110001010", 2, 4, 50, -400, 600, 1, "01010001110001010000", "21220"});
   EXPECT_EQ(g.SlotText.Size(), 20);
   EXPECT_EQ(g.SlotText[5], WordOf(Outcome::Perfect));
@@ -122,7 +122,7 @@ TEST(NextStage, ReducedFormOnlyMarksTheNotesWaitingAgain) {
   g.SlotAge[3] = 4;
   f.platform.QueueBar("1111", 1);  // must stay unused
 
-  NextStage(g, f.host, 1, 0);
+  NextStage(g, f.host, kKeepPattern, kResizeTables);
 
   ExpectMoment(g, {"10110", 1, 4, 50, -400, 250, 1, "10110", "30"});
   EXPECT_EQ(g.SlotText[3], WordOf(Outcome::Bad));
@@ -142,7 +142,7 @@ TEST(NextStage, RecallReplacesBarsOneByOneThenGrowsAgain) {
   SetUpGame(g, f.host, 1);
   for (size_t i = 1; i < bars.size(); ++i) {
     f.platform.QueueBar(bars[i], 1);
-    NextStage(g, f.host, 0, 0);
+    NextStage(g, f.host, kAdvancePattern, kResizeTables);
   }
   auto joined = [&bars] {
     std::string s;
@@ -174,7 +174,7 @@ TEST(NextStage, RecallReplacesBarsOneByOneThenGrowsAgain) {
     f.platform.QueueBar(c.first, 1);
     if (c.second) f.platform.QueueBar(c.second, 1);
     f.platform.QueueBar(kUnused, 1);
-    NextStage(g, f.host, 0, 0);
+    NextStage(g, f.host, kAdvancePattern, kResizeTables);
     bars[c.stage - 10] = c.placed;
     EXPECT_EQ(g.Pattern, joined());
     EXPECT_EQ(f.platform.randoms.size(), 4u);
@@ -183,7 +183,7 @@ TEST(NextStage, RecallReplacesBarsOneByOneThenGrowsAgain) {
   f.platform.randoms.clear();
   f.platform.QueueBar("1011", 1);
   f.platform.QueueBar(kUnused, 1);
-  NextStage(g, f.host, 0, 0);
+  NextStage(g, f.host, kAdvancePattern, kResizeTables);
   bars.push_back("1011");
   EXPECT_EQ(g.Stage, 21u);
   EXPECT_EQ(g.Pattern, joined());
@@ -201,7 +201,7 @@ std::vector<GameState> PlayStages(uint8_t mode, uint32_t last) {
   SetUpGame(f.g, f.host, mode);
   std::vector<GameState> after = {GameState{}, f.g};
   while (f.g.Stage < last) {
-    NextStage(f.g, f.host, 0, f.g.IsInputMode);
+    NextStage(f.g, f.host, kAdvancePattern, f.g.IsInputMode);
     after.push_back(f.g);
   }
   return after;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/hiscore_codec.h"
 #include "store/hiscore_file.h"
 #include "store/hiscore_text.h"
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "sound/fluid_synth.h"
+#include "sound/fluid/fluid_synth.h"
+#include "sound/fluid/synth_output.h"
 #include "sound/midi_catalogue.h"
-#include "sound/synth_output.h"
 
 namespace br {
 namespace {

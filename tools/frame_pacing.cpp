@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_platform.h"
+#include "app/desktop/desktop_platform.h"
 #include "render/image.h"
 #include "sound/midi_output.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "sound/fluid/synth_output.h"
 #include "sound/midi_catalogue.h"
-#include "sound/synth_output.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/window_icon.h"
+#include "app/desktop/window_icon.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

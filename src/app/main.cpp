@@ -1,10 +1,10 @@
 // beatrecall: the game in its window, with the embedded synthesizer.
 #include <csignal>
 
-#include "app/desktop_platform.h"
+#include "app/desktop/desktop_platform.h"
 #include "app/shell.h"
-#include "render/cairo_canvas.h"
-#include "sound/synth_output.h"
+#include "render/cairo/cairo_canvas.h"
+#include "sound/fluid/synth_output.h"
 
 int main() {
   // Over a file-size limit a save should fail and keep the old list, not kill

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "render/canvas.h"
 #include "render/title_screen.h"
 #include "sound/midi_catalogue.h"
 
@@ -35,7 +36,8 @@ void PumpEvents(Host& host, GameState& g) {
   if (host.platform.PumpEvents(-1)) ShutDown(g);
 }
 
-void WaitForSpace(Host& host, GameState& g, bool down) {
+void WaitForSpace(Host& host, GameState& g, SpaceState until) {
+  const bool down = until == SpaceState::Down;
   while (KeyDown(host, Key::Space) != down) PumpEvents(host, g);
 }
 

@@ -21,9 +21,11 @@ void PumpEvents(Host& host, GameState& g);
 
 inline bool KeyDown(Host& host, Key key) { return host.platform.KeyDown(key); }
 
-// Reads Space until it reads down (or up), pumping between the reads: the key
-// waits of the title and game-over screens.
-void WaitForSpace(Host& host, GameState& g, bool down);
+enum class SpaceState : uint8_t { Up, Down };
+
+// Reads Space until it reads `until`, pumping between the reads: the key waits
+// of the title and game-over screens.
+void WaitForSpace(Host& host, GameState& g, SpaceState until);
 
 // Start-up, then title screens and games until the window is closed.
 // Returns the exit status, 0.

@@ -4,10 +4,11 @@
 
 #include "app/shell.h"
 #include "game/trace_events.h"
+#include "render/canvas.h"
 #include "render/palette.h"
 #include "render/play_screen.h"
 #include "sound/midi_catalogue.h"
-#include "store/hiscore_file.h"
+#include "store/hiscore_text.h"
 
 namespace br {
 namespace {
@@ -36,7 +37,7 @@ void AnimateGameOver(GameState& g, Host& host) {
       Send(*g.MidiOut, BeatClickOff);
       Send(*g.MidiOut, BeatClickOn(kPlainVelocity));
     }
-    DrawPlayScreen(g, host, 0);
+    DrawPlayScreen(g, host, kPresentFrame);
     c.DrawText("GAME OVER", static_cast<int16_t>(320 - 10 * i), 70, 9, 24);
     // A grey band narrowing from both edges uncovers the sliding text.
     c.FillBox(0, static_cast<float>(60 + i), 300, static_cast<float>(110 - i), back);
@@ -44,7 +45,7 @@ void AnimateGameOver(GameState& g, Host& host) {
   }
   Send(*g.MidiOut, BarBellOff);
   Send(*g.MidiOut, BarBellOn);
-  DrawPlayScreen(g, host, 0);
+  DrawPlayScreen(g, host, kPresentFrame);
   c.DrawText("GAME OVER", 70, 70, 9, 24);
   c.Present();
 }
@@ -83,11 +84,12 @@ void GameOverSequence(GameState& g, Host& host) {
   // The place and the prompt reach the window through the pumps of the waits.
   WaitMs(host, g, 500);
   host.canvas.DrawText("PRESS SPACE KEY", 80, 120, 0, 12);
-  WaitForSpace(host, g, true);
-  WaitForSpace(host, g, true);
-  WaitForSpace(host, g, false);
+  WaitForSpace(host, g, SpaceState::Down);
+  WaitForSpace(host, g, SpaceState::Down);
+  WaitForSpace(host, g, SpaceState::Up);
 
-  g.HiScoreFileStale = !SaveHiScores(g);
+  g.HiScoreFileStale =
+      !host.platform.SaveScoreFile([&g](const ScoreFileRead&) { return HiScoreText(g); });
   TraceSave(host);
 }
 

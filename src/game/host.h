@@ -1,12 +1,14 @@
 // What the game reaches outside its own state: the platform, the canvas, and
-// the journal when a replay records one.
+// the trace when a replay records one.
 #pragma once
 
-#include "app/platform.h"
-#include "app/trace.h"
-#include "render/canvas.h"
+#include "game/platform.h"
+#include "game/trace.h"
 
 namespace br {
+
+// Only the screens draw; they include render/canvas.h themselves.
+class Canvas;
 
 struct Host {
   Platform& platform;

@@ -1,3 +1,5 @@
+#include "game/play_loop.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -7,10 +9,9 @@
 #include "game/judge.h"
 #include "game/life_gauge.h"
 #include "game/metronome.h"
-#include "game/play.h"
-#include "game/play_frame.h"
 #include "game/stage.h"
 #include "game/trace_events.h"
+#include "render/canvas.h"
 #include "render/play_screen.h"
 #include "sound/midi_catalogue.h"
 
@@ -27,7 +28,7 @@ void OpeningWipe(GameState& g, Host& host) {
   for (uint8_t i = 0; i <= 150; i = static_cast<uint8_t>(i + 4)) {
     WaitMs(host, g, 25);
     g.Clock += g.Speed;
-    DrawPlayScreen(g, host, 1);
+    DrawPlayScreen(g, host, kNoPresent);
     host.canvas.StretchClear(300 - 2 * i);
     host.canvas.Present();
   }
@@ -98,12 +99,12 @@ bool ChangePhaseOrStage(GameState& g, Host& host) {
     if (g.Phase == 0) {
       g.Clock = -8 * t;
       g.Phase = 1;
-      NextStage(g, host, 1, 0);
+      NextStage(g, host, kKeepPattern, kResizeTables);
       return true;
     }
     if (g.Phase == 1) {
       if (g.Life <= 0) return false;
-      NextStage(g, host, 0, 0);
+      NextStage(g, host, kAdvancePattern, kResizeTables);
     }
     return true;
   }
@@ -135,7 +136,7 @@ bool PlayFrame(GameState& g, Host& host, PlayKeys& keys) {
   if (!ChangePhaseOrStage(g, host)) return false;
   g.Life = MinOf(RoundLife(g.Life), 480);
   TraceFrame(host, g);
-  DrawPlayScreen(g, host, 0);
+  DrawPlayScreen(g, host, kPresentFrame);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/internal_error.h"
 #include "game/stage.h"
 
 namespace br {
@@ -47,9 +48,7 @@ std::string MakeBar(GameState& g, Host& host) {
 
 void SetUpGame(GameState& g, Host& host, uint8_t ModeIndex) {
   if (ModeIndex >= kModes.size()) {
-    std::fprintf(stderr, "beatrecall: internal error: no game mode %u\n",
-                 static_cast<unsigned>(ModeIndex));
-    std::abort();
+    InternalError("no game mode %u", static_cast<unsigned>(ModeIndex));
   }
   g.Density = kModes[ModeIndex].Density;
   g.IsInputMode = kModes[ModeIndex].IsInputMode;
@@ -67,7 +66,7 @@ void SetUpGame(GameState& g, Host& host, uint8_t ModeIndex) {
   if (g.IsInputMode) {
     for (int i = 0; i < kPreFilledBars; ++i) g.Pattern += MakeBar(g, host);
   }
-  NextStage(g, host, 0, 0);
+  NextStage(g, host, kAdvancePattern, kResizeTables);
 }
 
 }  // namespace br

@@ -10,6 +10,10 @@ namespace br {
 
 // KeepPattern 0: full advance, then the rebuild of the note tables; any other
 // value: only the rebuild. NoResize non-zero keeps the tables' allocation.
+inline constexpr uint8_t kAdvancePattern = 0;
+inline constexpr uint8_t kKeepPattern = 1;
+inline constexpr uint8_t kResizeTables = 0;
+inline constexpr uint8_t kKeepTables = 1;
 void NextStage(GameState& g, Host& host, uint8_t KeepPattern, uint8_t NoResize);
 
 }  // namespace br

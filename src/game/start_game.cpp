@@ -1,6 +1,6 @@
 #include "game/start_game.h"
 
-#include "game/play.h"
+#include "game/play_loop.h"
 #include "game/setup.h"
 #include "game/trace_events.h"
 

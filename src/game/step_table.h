@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
+
+#include "game/internal_error.h"
 
 namespace br {
 
@@ -22,9 +22,8 @@ class StepTable {
  private:
   size_t Checked(int64_t i) const {
     if (i < 0 || i >= Size()) {
-      std::fprintf(stderr, "beatrecall: internal error: step table index %lld outside 0..%lld\n",
-                   static_cast<long long>(i), static_cast<long long>(Size()) - 1);
-      std::abort();
+      InternalError("step table index %lld outside 0..%lld", static_cast<long long>(i),
+                    static_cast<long long>(Size()) - 1);
     }
     return static_cast<size_t>(i);
   }

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/internal_error.h"
 #include "game/judge.h"
 #include "game/life_gauge.h"
+#include "render/canvas.h"
 #include "render/palette.h"
 
 namespace br {
@@ -32,9 +34,7 @@ int16_t ClampToInt16(int64_t v) {
 // A step past the end of the pattern is a fault of the program, not a rest.
 bool IsNoteStep(const std::string& pattern, int32_t k) {
   if (k < 0 || static_cast<size_t>(k) >= pattern.size()) {
-    std::fprintf(stderr, "beatrecall: internal error: step %ld outside the pattern of %zu steps\n",
-                 static_cast<long>(k), pattern.size());
-    std::abort();
+    InternalError("step %ld outside the pattern of %zu steps", static_cast<long>(k), pattern.size());
   }
   return pattern[static_cast<size_t>(k)] == '1';
 }

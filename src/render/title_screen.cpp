@@ -6,7 +6,8 @@
 #include "app/shell.h"
 #include "game/start_game.h"
 #include "game/trace_events.h"
-#include "store/hiscore_file.h"
+#include "render/canvas.h"
+#include "store/hiscore_text.h"
 
 namespace br {
 namespace {
@@ -84,12 +85,13 @@ void TitleScreen(GameState& g, Host& host) {
 
   host.canvas.DrawBackgroundStrip();
   // A Space still held from the game-over prompt must not start a game.
-  WaitForSpace(host, g, false);
-  WaitForSpace(host, g, false);
+  WaitForSpace(host, g, SpaceState::Up);
+  WaitForSpace(host, g, SpaceState::Up);
   // After a failed save the file holds an older list than the table.
-  if (!g.HiScoreFileStale && HiScoreFileExists()) {
-    LoadHiScores(g);
-    TraceLoad(host);
+  if (!g.HiScoreFileStale) {
+    const ScoreFileRead file = host.platform.ReadScoreFile();
+    if (file.status == ScoreFileRead::Status::Read) LoadHiScoresFromBytes(g, file.bytes);
+    if (file.status != ScoreFileRead::Status::Missing) TraceLoad(host);
   }
 
   for (;;) {

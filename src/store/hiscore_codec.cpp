@@ -1,10 +1,9 @@
 // The field encoding of the best list: binary digits, each written as a
 // character of ScrambleTable chosen by its value and its distance from the
 // end of the number.
-#include <cstdio>
-#include <cstdlib>
+#include "store/hiscore_codec.h"
 
-#include "store/hiscore_file.h"
+#include "game/internal_error.h"
 
 namespace br {
 
@@ -18,9 +17,8 @@ constexpr size_t kMaxDigits = 35;
 char TableAt(size_t p) { return ScrambleTable[p - 1]; }
 
 [[noreturn]] void BadDigits(std::string_view digits) {
-  std::fprintf(stderr, "beatrecall: internal error: cannot store the digits \"%.*s\"\n",
-               static_cast<int>(digits.size() > 40 ? 40 : digits.size()), digits.data());
-  std::abort();
+  InternalError("cannot store the digits \"%.*s\"",
+                static_cast<int>(digits.size() > 40 ? 40 : digits.size()), digits.data());
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ bool ReadPrefix(int fd, size_t limit, std::string& bytes) {
 
 }  // namespace
 
-bool SaveHiScores(const GameState& g, const std::string& path) {
-  const std::string text = HiScoreText(g);
+bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose) {
+  const std::string text = compose(ScoreFileRead{});
   std::string tmp_path;
   int err = 0;
   const int fd = CreateTemporary(path, tmp_path);
@@ -100,17 +100,41 @@ bool SaveHiScores(const GameState& g, const std::string& path) {
   return true;
 }
 
-void LoadHiScores(GameState& g, const std::string& path) {
-  // Non-blocking so that a FIFO of that name cannot hang the title screen;
-  // only an ordinary file is read. A file that cannot be opened or read
-  // leaves the table as it is.
+bool SaveHiScores(const GameState& g, const std::string& path) {
+  return SaveScoreFileAt(path, [&g](const ScoreFileRead&) { return HiScoreText(g); });
+}
+
+ScoreFileRead ReadScoreFileAt(const std::string& path) {
+  ScoreFileRead read;
+  if (!HiScoreFileExists(path)) return read;
+  // Non-blocking so that a FIFO put there since cannot hang the title
+  // screen; only an ordinary file is read.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    read.status = ScoreFileRead::Status::Unreadable;
+    read.reason = std::strerror(errno);
+    return read;
+  }
   struct stat st {};
-  std::string bytes;
-  const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadPrefix(fd, kHiScoreReadLimit, bytes);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return read;
+  }
+  if (ReadPrefix(fd, kHiScoreReadLimit, read.bytes)) {
+    read.status = ScoreFileRead::Status::Read;
+  } else {
+    read.status = ScoreFileRead::Status::Unreadable;
+    read.reason = std::strerror(errno);
+    read.bytes.clear();
+  }
   close(fd);
-  if (ok) LoadHiScoresFromBytes(g, bytes);
+  return read;
+}
+
+void LoadHiScores(GameState& g, const std::string& path) {
+  // A file that cannot be read leaves the table as it is.
+  const ScoreFileRead read = ReadScoreFileAt(path);
+  if (read.status == ScoreFileRead::Status::Read) LoadHiScoresFromBytes(g, read.bytes);
 }
 
 bool HiScoreFileExists(const std::string& path) {

@@ -1,26 +1,25 @@
 // The best list on disk: "hiscore.sav", eighteen fields of scrambled binary digits.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "game/game_state.h"
+#include "game/platform.h"
 
 namespace br {
 
 inline constexpr const char* kHiScoreFileName = "hiscore.sav";
 
-// 36 printable characters, no comma, no quote, no two equal neighbours.
-extern const std::string_view ScrambleTable;
+// The file at `path` as it is now: Missing unless an ordinary file stands
+// there; at most kHiScoreReadLimit bytes of it.
+ScoreFileRead ReadScoreFileAt(const std::string& path);
 
-std::string ToBinaryDigits(int32_t v);
-std::string ScrambleDigits(std::string_view digits);
-// ">" when the stored text does not decode.
-std::string UnscrambleDigits(std::string_view stored);
-int32_t FromBinaryDigits(std::string_view digits);
+// Replaces the file at `path` whole with compose(the file as it is now), never
+// leaving a damaged one: on failure the old file stays, one line on stderr
+// says why, and the result is false.
+bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose);
 
-// Replaces the file whole, never leaving a damaged one: on failure the old
+// The whole table, written as SaveScoreFileAt writes it. on failure the old
 // file stays, one line on stderr says why, and the result is false.
 bool SaveHiScores(const GameState& g, const std::string& path = kHiScoreFileName);
 

@@ -1,6 +1,6 @@
 #include "store/hiscore_text.h"
 
-#include "store/hiscore_file.h"
+#include "store/hiscore_codec.h"
 
 namespace br {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/platform.h"
-#include "app/trace.h"
 #include "game/game_state.h"
+#include "game/trace.h"
 #include "sound/midi_output.h"
+#include "support/stub_platform.h"
 
 namespace br::reliability {
 
-class BotPlayer final : public Platform, public Trace {
+class BotPlayer final : public test::StubPlatform, public Trace {
  public:
   enum class Style { Answer, Mash, Idle };
 
@@ -35,7 +35,6 @@ class BotPlayer final : public Platform, public Trace {
   // Every trace line, after the bot has seen it.
   std::function<void(std::string_view)> on_line = [](std::string_view) {};
 
-  void AttachImage(const Image&) override {}
   uint32_t TickCount() override { return static_cast<uint32_t>(elapsed_); }
   bool PumpEvents(int32_t ms_left) override {
     ++elapsed_;
@@ -44,10 +43,8 @@ class BotPlayer final : public Platform, public Trace {
     return scene_ == Scene::Done;
   }
   bool KeyDown(Key key) override;
-  void Present(const Image&) override {}
   MidiOutput& Midi() override { return *midi; }
   double Random() override { return random(draws_++); }
-  void Reseed() override {}
 
   void Line(std::string_view line) override;
 

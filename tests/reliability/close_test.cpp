@@ -9,14 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include "app/replay.h"
+#include "app/replay/replay.h"
 #include "game_scripts.h"
 #include "store/hiscore_file.h"
 #include "store/hiscore_text.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "timed_run.h"
 
 namespace br::reliability {
+using test::TempDir;
+using test::InDirectory;
+using test::ReadBytes;
+using test::WriteBytes;
 namespace {
 
 constexpr int kMomentsPerPart = 70;

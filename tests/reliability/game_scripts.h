@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/script.h"
+#include "app/replay/script.h"
 
 namespace br::reliability {
 

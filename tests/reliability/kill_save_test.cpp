@@ -17,11 +17,13 @@
 #include "saver_tables.h"
 #include "store/hiscore_file.h"
 #include "store/hiscore_text.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace br::reliability {
+using test::TempDir;
+using test::ReadBytes;
 namespace {
 
 constexpr int kKills = 300;

@@ -10,14 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/replay/recording_midi_output.h"
 #include "app/shell.h"
 #include "bot_player.h"
-#include "render/cairo_canvas.h"
-#include "sound/recording_midi_output.h"
+#include "render/cairo/cairo_canvas.h"
 #include "store/hiscore_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace br::reliability {
+using test::TempDir;
+using test::InDirectory;
 namespace {
 
 // The number after "key=" in a trace line.

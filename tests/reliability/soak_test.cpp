@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/replay.h"
+#include "app/replay/replay.h"
 #include "game_scripts.h"
 #include "proc_status.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace br::reliability {
+using test::TempDir;
+using test::InDirectory;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)

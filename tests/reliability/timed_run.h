@@ -6,13 +6,13 @@
 #include <functional>
 #include <string_view>
 
-#include "app/scripted_platform.h"
+#include "app/replay/recording_canvas.h"
+#include "app/replay/recording_midi_output.h"
+#include "app/replay/scripted_platform.h"
 #include "app/shell.h"
-#include "app/trace.h"
 #include "game/game_state.h"
-#include "render/cairo_canvas.h"
-#include "render/recording_canvas.h"
-#include "sound/recording_midi_output.h"
+#include "game/trace.h"
+#include "render/cairo/cairo_canvas.h"
 
 namespace br::reliability {
 

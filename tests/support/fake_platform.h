@@ -7,31 +7,14 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "app/platform.h"
 #include "render/canvas.h"
-#include "sound/midi_output.h"
+#include "support/stub_platform.h"
 
 namespace br::test {
 
-class CollectingMidi final : public MidiOutput {
+class FakePlatform final : public StubPlatform {
  public:
-  void Open() override { log.push_back("open"); }
-  void ShortMsg(uint32_t m) override {
-    messages.push_back(m);
-    log.push_back("midi " + std::to_string(m));
-  }
-  void Reset() override { log.push_back("reset"); }
-  void Close() override { log.push_back("close"); }
-
-  std::vector<uint32_t> messages;
-  std::vector<std::string> log;
-};
-
-class FakePlatform final : public Platform {
- public:
-  void AttachImage(const Image&) override {}
   uint32_t TickCount() override { return tick; }
   bool PumpEvents(int32_t) override {
     ++tick;
@@ -40,7 +23,6 @@ class FakePlatform final : public Platform {
   }
   bool KeyDown(Key key) override { return down[static_cast<int>(key)]; }
   void Present(const Image&) override { ++presents; }
-  MidiOutput& Midi() override { return midi; }
   double Random() override {
     if (randoms.empty()) return fallback_random;
     double r = randoms.front();
@@ -64,7 +46,6 @@ class FakePlatform final : public Platform {
   int reseeds = 0;
   std::deque<double> randoms;
   double fallback_random = 0.25;
-  CollectingMidi midi;
 };
 
 // Draws nothing; counts presents. For rule tests that do not look at pixels.

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/desktop_platform.h"
+#include "app/desktop/desktop_platform.h"
 #include "game/random.h"
 #include "render/image.h"
 #include "sound/midi_output.h"

@@ -1,0 +1,53 @@
+# The replay kit: the script, the scripted platform, the recording canvas and
+# MIDI output, and the runner beatrecall-replay that plays the whole program
+# against a script.
+add_library(br_replay STATIC
+  ${BR_SRC}/app/replay/script.cpp
+  ${BR_SRC}/app/replay/scripted_platform.cpp
+  ${BR_SRC}/app/replay/recording_canvas.cpp
+  ${BR_SRC}/app/replay/recording_midi_output.cpp
+  ${BR_SRC}/app/replay/replay.cpp)
+# The real canvas draws under the recording one for --frames.
+target_link_libraries(br_replay PUBLIC br_flow br_cairo br_store br_game br_render br_sound)
+
+add_executable(beatrecall-replay ${BR_SRC}/app/replay/replay_main.cpp)
+target_link_libraries(beatrecall-replay PRIVATE br_replay)
+install(TARGETS beatrecall-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+include(GoogleTest)
+
+# The parts of a replay on their own: parser, platform, recorders.
+add_executable(test_scripted
+  ${BR_TESTS}/recording_test.cpp
+  ${BR_TESTS}/script_test.cpp
+  ${BR_TESTS}/scripted_platform_test.cpp)
+target_include_directories(test_scripted PRIVATE ${BR_TESTS})
+target_link_libraries(test_scripted PRIVATE br_replay GTest::gtest_main)
+gtest_discover_tests(test_scripted)
+
+# The play screen and the play loop, recorded call by call.
+add_executable(test_play
+  ${BR_TESTS}/play_screen_test.cpp
+  ${BR_TESTS}/play_loop_test.cpp)
+target_include_directories(test_play PRIVATE ${BR_TESTS})
+target_link_libraries(test_play PRIVATE br_flow br_replay GTest::gtest_main)
+gtest_discover_tests(test_play DISCOVERY_MODE PRE_TEST)
+
+add_executable(test_replay ${BR_TESTS}/replay_test.cpp)
+target_include_directories(test_replay PRIVATE ${BR_TESTS})
+target_link_libraries(test_replay PRIVATE br_replay GTest::gtest_main)
+target_compile_definitions(test_replay PRIVATE
+  BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>"
+  BR_GOLDEN_DIR="${BR_TESTS}/golden")
+add_dependencies(test_replay beatrecall-replay)
+gtest_discover_tests(test_replay)
+
+# Whole sessions of the real program through the scripted platform.
+add_executable(test_session ${BR_TESTS}/session_test.cpp)
+target_link_libraries(test_session PRIVATE br_replay GTest::gtest_main)
+gtest_discover_tests(test_session)
+
+if(benchmark_FOUND)
+  add_executable(bench_replay ${BR_ROOT}/bench/replay_bench.cpp)
+  target_link_libraries(bench_replay PRIVATE br_replay benchmark::benchmark)
+endif()

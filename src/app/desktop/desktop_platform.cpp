@@ -1,0 +1,216 @@
+#include "app/desktop/desktop_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/desktop/window_icon.h"
+#include "app/desktop/x11_window_hints.h"
+#include "render/image.h"
+#include "render/palette.h"
+
+namespace br {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+// Physical key positions, so the game plays the same on any layout.
+constexpr std::array<SDL_Scancode, kKeyCount> kScancodes = {
+    SDL_SCANCODE_SPACE,  // Key::Space
+    SDL_SCANCODE_F,      // Key::F
+    SDL_SCANCODE_J,      // Key::J
+};
+
+// A wait rests in sleeps of at most this, so close requests and repaints are
+// still handled within about a millisecond.
+constexpr microseconds kLongestRest{1000};
+// Sleeps overshoot by some tens of microseconds; the end of a wait is
+// approached by pumping alone for this last stretch.
+constexpr microseconds kSpinStretch{250};
+constexpr microseconds kShortestRest{100};
+
+[[noreturn]] void NoWindow(const char* why) {
+  std::fprintf(stderr, "beatrecall: cannot open the game window: %s\n", why);
+  SDL_Quit();
+  std::exit(1);
+}
+
+// When no display answers, SDL quietly picks a driver that shows nothing;
+// a game nobody can see is no game, unless that driver was asked for.
+bool ShowsNothingUnasked(const char* driver) {
+  if (driver == nullptr) return true;
+  bool shows_nothing = false;
+  for (const char* name : {"offscreen", "dummy", "evdev"})
+    if (SDL_strcasecmp(driver, name) == 0) shows_nothing = true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return shows_nothing && (asked == nullptr || SDL_strcasestr(asked, driver) == nullptr);
+}
+
+void SetIcon(SDL_Window* window) {
+  std::array<uint32_t, kIconSize * kIconSize> argb = WindowIconArgb();
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      argb.data(), kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;  // the game runs as well without its icon
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
+DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, std::string score_path)
+    : origin_(Clock::now()), midi_(std::move(midi)), score_path_(std::move(score_path)) {
+  if (midi_ == nullptr) midi_ = std::make_unique<SilentMidiOutput>();
+
+  // A plain window surface: a GL-backed one costs ten times the memory,
+  // some thirty threads and a millisecond a frame for a 300 x 150 picture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) NoWindow(SDL_GetError());
+  if (ShowsNothingUnasked(SDL_GetCurrentVideoDriver()))
+    NoWindow("no desktop display to show it on (is DISPLAY or WAYLAND_DISPLAY set?)");
+
+  window_ = SDL_CreateWindow("Beatrecall", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             Image::kWidth, Image::kHeight, SDL_WINDOW_HIDDEN);
+  if (window_ == nullptr) NoWindow(SDL_GetError());
+  SetIcon(window_);
+  AskForMoveAndCloseOnly(window_);
+  SDL_ShowWindow(window_);
+
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) NoWindow(SDL_GetError());
+  SDL_FillRect(surface, nullptr,
+               SDL_MapRGB(surface->format, kBackColour.r, kBackColour.g, kBackColour.b));
+  SDL_UpdateWindowSurface(window_);
+
+  // Keys are read by position, never as text; the mouse is not used.
+  SDL_StopTextInput();
+  SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
+  SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
+  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+}
+
+DesktopPlatform::~DesktopPlatform() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void DesktopPlatform::AttachImage(const Image& image) {
+  image_ = &image;
+  repaint_ = true;  // the window shows the image from the next pump on
+}
+
+uint32_t DesktopPlatform::TickCount() {
+  last_tick_ = static_cast<uint64_t>(
+      std::chrono::duration_cast<milliseconds>(Clock::now() - origin_).count());
+  return static_cast<uint32_t>(last_tick_);
+}
+
+bool DesktopPlatform::PumpEvents(int32_t ms_left) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) Handle(event);
+  if (close_requested_) return true;
+
+  if (image_ != nullptr && (repaint_ || image_->version != shown_version_)) {
+    Show(*image_);
+  } else if (repaint_) {
+    SDL_UpdateWindowSurface(window_);  // nothing attached: the surface still holds the back colour
+  }
+  repaint_ = false;
+
+  Rest(ms_left);
+  return close_requested_;
+}
+
+bool DesktopPlatform::KeyDown(Key key) {
+  SDL_PumpEvents();
+  TakeKeyEvents();
+  const auto k = static_cast<size_t>(key);
+  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  const bool down = state[kScancodes[k]] != 0 || pressed_since_read_[k];
+  pressed_since_read_[k] = false;
+  return down;
+}
+
+void DesktopPlatform::Present(const Image& image) { Show(image); }
+
+void DesktopPlatform::Reseed() {
+  random_.Seed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+void DesktopPlatform::Show(const Image& image) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const bool lock = SDL_MUSTLOCK(surface);
+  if (lock && SDL_LockSurface(surface) != 0) return;
+  // A window manager that ignores the size hints may give the window another
+  // size: copy only what fits, and show the back colour around it.
+  const int width = std::min(surface->w, Image::kWidth);
+  const int height = std::min(surface->h, Image::kHeight);
+  if (surface->w != Image::kWidth || surface->h != Image::kHeight)
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, kBackColour.r, kBackColour.g, kBackColour.b));
+  // The image is 0x00RRGGBB per pixel, which SDL calls RGB888.
+  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, image.pixels.data(), Image::kWidth * 4,
+                    surface->format->format, surface->pixels, surface->pitch);
+  if (lock) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+  if (&image == image_) shown_version_ = image.version;
+}
+
+void DesktopPlatform::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      close_requested_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        repaint_ = true;
+      break;
+    case SDL_KEYDOWN:
+      NoteKeyEvent(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopPlatform::NoteKeyEvent(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return;
+  for (size_t k = 0; k < kScancodes.size(); ++k)
+    if (event.key.keysym.scancode == kScancodes[k]) pressed_since_read_[k] = true;
+}
+
+// Only key events leave the queue here; window events wait for PumpEvents,
+// the one place where a close request may end the program.
+void DesktopPlatform::TakeKeyEvents() {
+  SDL_Event events[32];
+  int n;
+  while ((n = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP)) > 0)
+    for (int i = 0; i < n; ++i) NoteKeyEvent(events[i]);
+}
+
+// Rests so that a wait does not keep a core busy, yet ends on time: inside
+// WaitMs the end of the wait is the millisecond boundary at the last tick read
+// plus ms_left; it sleeps in short steps until just before that and leaves the
+// last stretch to pumping. Between the key reads of a Space wait (ms_left < 0)
+// it rests one step.
+void DesktopPlatform::Rest(int32_t ms_left) {
+  if (ms_left < 0) {
+    std::this_thread::sleep_for(kLongestRest);
+    return;
+  }
+  if (ms_left == 0) return;
+  const Clock::time_point end = origin_ + milliseconds(last_tick_ + static_cast<uint64_t>(ms_left));
+  const auto until_spin = std::chrono::duration_cast<microseconds>(end - Clock::now()) - kSpinStretch;
+  const microseconds rest = std::min(until_spin, kLongestRest);
+  if (rest >= kShortestRest) std::this_thread::sleep_for(rest);
+}
+
+}  // namespace br

@@ -1,0 +1,67 @@
+// The game on a Linux desktop: one SDL2 window showing the canvas image, the
+// three keys read by physical position, and the MIDI output given at start.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/platform.h"
+#include "game/random.h"
+#include "sound/midi_output.h"
+#include "store/hiscore_file.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace br {
+
+class DesktopPlatform final : public Platform {
+ public:
+  // Opens the window: caption "Beatrecall", a fixed 300 x 150 client area in
+  // the back colour. Without a usable display there is no game: prints one
+  // line on stderr and exits with status 1. A null midi plays silently. The
+  // best list is kept at score_path.
+  explicit DesktopPlatform(std::unique_ptr<MidiOutput> midi,
+                           std::string score_path = kHiScoreFileName);
+  ~DesktopPlatform() override;
+  DesktopPlatform(const DesktopPlatform&) = delete;
+  DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+  void AttachImage(const Image& image) override;
+  uint32_t TickCount() override;
+  bool PumpEvents(int32_t ms_left) override;
+  bool KeyDown(Key key) override;
+  void Present(const Image& image) override;
+  MidiOutput& Midi() override { return *midi_; }
+  double Random() override { return random_.Next(); }
+  void Reseed() override;
+  ScoreFileRead ReadScoreFile() override { return ReadScoreFileAt(score_path_); }
+  bool SaveScoreFile(const ScoreComposer& compose) override {
+    return SaveScoreFileAt(score_path_, compose);
+  }
+
+ private:
+  void Show(const Image& image);
+  void Handle(const SDL_Event& event);
+  void NoteKeyEvent(const SDL_Event& event);
+  void TakeKeyEvents();
+  void Rest(int32_t ms_left);
+
+  SDL_Window* window_ = nullptr;
+  const Image* image_ = nullptr;
+  uint64_t shown_version_ = 0;
+  bool repaint_ = false;
+  bool close_requested_ = false;
+  // A non-repeat press seen since the key was last read, so a tap that
+  // starts and ends between two reads still counts once.
+  bool pressed_since_read_[kKeyCount] = {};
+  std::chrono::steady_clock::time_point origin_;
+  uint64_t last_tick_ = 0;  // the count TickCount last returned, not wrapped
+  UniformRandom random_;
+  std::unique_ptr<MidiOutput> midi_;
+  const std::string score_path_;
+};
+
+}  // namespace br

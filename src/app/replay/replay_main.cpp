@@ -1,0 +1,76 @@
+// beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/replay/replay.h"
+#include "app/replay/script.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "beatrecall-replay: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string trace_path, frames_dir, script_path;
+  bool have_trace = false, have_frames = false, have_script = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--trace" || arg == "--frames") {
+      bool& seen = arg == "--trace" ? have_trace : have_frames;
+      if (seen) return Fail(std::string(arg) + " given twice");
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return Fail(std::string(arg) + " needs a value");
+      (arg == "--trace" ? trace_path : frames_dir) = argv[++i];
+      seen = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fputs(kUsage, stderr);
+      return Fail("unknown option '" + std::string(arg) + "'");
+    } else if (have_script) {
+      std::fputs(kUsage, stderr);
+      return Fail("only one script, got '" + script_path + "' and '" + std::string(arg) + "'");
+    } else {
+      script_path = arg;
+      have_script = true;
+    }
+  }
+  if (!have_script) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  // A bad script writes nothing at all, not even an empty trace file.
+  br::Script script;
+  std::string error;
+  if (!br::LoadScript(script_path, script, error)) return Fail(error);
+  if (have_frames && !br::PrepareFramesDir(frames_dir, error)) return Fail(error);
+
+  std::FILE* out = stdout;
+  if (have_trace) {
+    out = std::fopen(trace_path.c_str(), "wb");
+    if (out == nullptr)
+      return Fail("cannot write trace '" + trace_path + "': " + std::strerror(errno));
+  }
+  br::FileTrace trace(out);
+  int status = br::RunReplay(script, trace, frames_dir);
+
+  const bool write_failed = std::ferror(out) != 0;
+  const bool close_failed = (out == stdout ? std::fflush(out) : std::fclose(out)) != 0;
+  if (write_failed || close_failed) {
+    std::fprintf(stderr, "beatrecall-replay: cannot write trace '%s'\n",
+                 have_trace ? trace_path.c_str() : "(stdout)");
+    if (status == 0) status = 1;
+  }
+  return status;
+}

@@ -1,0 +1,202 @@
+#include "app/replay/script.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+namespace br {
+namespace {
+
+constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// A token as a message shows it: bounded, with control bytes made visible.
+std::string Quoted(std::string_view token) {
+  constexpr size_t kShown = 40;
+  std::string s = "'";
+  for (size_t i = 0; i < token.size() && i < kShown; ++i) {
+    auto c = static_cast<unsigned char>(token[i]);
+    s.push_back(c < 0x20 || c == 0x7f ? '?' : token[i]);
+  }
+  if (token.size() > kShown) s += "...";
+  s += "'";
+  return s;
+}
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    size_t start = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+// Decimal digits only: no sign, no blank, no fraction.
+std::optional<uint32_t> ParseU32(std::string_view token, std::string& why) {
+  uint64_t v = 0;
+  if (token.empty()) {
+    why = "missing number";
+    return std::nullopt;
+  }
+  for (char c : token) {
+    if (c < '0' || c > '9') {
+      why = Quoted(token) + " is not a whole number";
+      return std::nullopt;
+    }
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > kMaxU32) {
+      why = "number " + Quoted(token) + " out of range 0 to 4294967295";
+      return std::nullopt;
+    }
+  }
+  return static_cast<uint32_t>(v);
+}
+
+std::optional<double> ParseUniform(std::string_view token, std::string& why) {
+  double v = 0;
+  const char* end = token.data() + token.size();
+  auto [ptr, ec] = std::from_chars(token.data(), end, v, std::chars_format::general);
+  if (ec == std::errc::invalid_argument || ptr != end || std::isnan(v)) {
+    why = "rand value " + Quoted(token) + " is not a number";
+    return std::nullopt;
+  }
+  if (ec != std::errc() || !(v >= 0.0 && v < 1.0)) {
+    why = "rand value " + Quoted(token) + " outside [0, 1)";
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<Key> ParseKey(std::string_view token, std::string& why) {
+  if (token == "space") return Key::Space;
+  if (token == "f") return Key::F;
+  if (token == "j") return Key::J;
+  why = "unknown key " + Quoted(token) + " (space, f or j)";
+  return std::nullopt;
+}
+
+class Parser {
+ public:
+  explicit Parser(Script& s) : s_(s) {}
+
+  // Returns the problem with the line, or an empty string.
+  std::string Line(std::string_view line, size_t number) {
+    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    std::vector<std::string_view> t = Tokens(line);
+    if (t.empty()) return {};
+    std::string why;
+    const std::string_view d = t[0];
+    if (d == "tick") {
+      if (!Count(t, 2, "tick N", why)) return why;
+      if (tick_line_) return "duplicate tick (first at line " + std::to_string(tick_line_) + ")";
+      auto v = ParseU32(t[1], why);
+      if (!v) return why;
+      s_.tick = *v;
+      tick_line_ = number;
+    } else if (d == "rand") {
+      if (t.size() < 2) return "rand needs at least one value";
+      for (size_t i = 1; i < t.size(); ++i) {
+        auto v = ParseUniform(t[i], why);
+        if (!v) return why;
+        s_.randoms.push_back(*v);
+      }
+    } else if (d == "down" || d == "up") {
+      if (!Count(t, 3, d == "down" ? "down MS KEY" : "up MS KEY", why)) return why;
+      auto ms = ParseU32(t[1], why);
+      if (!ms) return why;
+      auto key = ParseKey(t[2], why);
+      if (!key) return why;
+      s_.keys.push_back({*ms, *key, d == "down"});
+    } else if (d == "close") {
+      if (!Count(t, 2, "close MS", why)) return why;
+      if (close_line_)
+        return "duplicate close (first at line " + std::to_string(close_line_) + ")";
+      auto ms = ParseU32(t[1], why);
+      if (!ms) return why;
+      s_.close_ms = *ms;
+      close_line_ = number;
+    } else {
+      return "unknown directive " + Quoted(d);
+    }
+    return {};
+  }
+
+  bool SawClose() const { return close_line_ != 0; }
+
+ private:
+  static bool Count(const std::vector<std::string_view>& t, size_t n, const char* form,
+                    std::string& why) {
+    if (t.size() < n) {
+      why = std::string("missing value: ") + form;
+      return false;
+    }
+    if (t.size() > n) {
+      why = "trailing text " + Quoted(t[n]) + " after " + form;
+      return false;
+    }
+    return true;
+  }
+
+  Script& s_;
+  size_t tick_line_ = 0;
+  size_t close_line_ = 0;
+};
+
+}  // namespace
+
+bool ParseScript(std::string_view text, std::string_view name, Script& script,
+                 std::string& error) {
+  Script parsed;
+  Parser parser(parsed);
+  size_t number = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    ++number;
+    std::string why = parser.Line(text.substr(pos, end - pos), number);
+    if (!why.empty()) {
+      error = std::string(name) + ":" + std::to_string(number) + ": " + why;
+      return false;
+    }
+    pos = end + 1;
+  }
+  if (!parser.SawClose()) {
+    error = std::string(name) + ": no 'close MS' line: the run would never end";
+    return false;
+  }
+  script = std::move(parsed);
+  return true;
+}
+
+bool LoadScript(const std::string& path, Script& script, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  // A directory opens but fails on the first read; so does a bad disk.
+  const bool failed = std::ferror(f) != 0;
+  const int read_errno = errno;
+  std::fclose(f);
+  if (failed) {
+    error = path + ": cannot read: " + std::strerror(read_errno);
+    return false;
+  }
+  return ParseScript(text, path, script, error);
+}
+
+}  // namespace br

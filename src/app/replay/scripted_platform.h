@@ -1,0 +1,83 @@
+// The platform of a replay: a clock that moves only when events are pumped,
+// keys and random numbers taken from a script, and frames written to files
+// instead of a window. No call ever waits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/replay/script.h"
+#include "game/platform.h"
+#include "game/random.h"
+#include "store/hiscore_file.h"
+
+namespace br {
+
+class ScriptedPlatform final : public Platform {
+ public:
+  // Writes one image to one file; false when it could not.
+  using FrameWriter = std::function<bool(const Image&, const std::string& path)>;
+
+  // The best list is read from and saved to score_path.
+  ScriptedPlatform(const Script& script, MidiOutput& midi,
+                   std::string score_path = kHiScoreFileName);
+
+  // Every later Present writes DIR/000001.png, DIR/000002.png, ...
+  void WriteFramesTo(std::string dir, FrameWriter writer);
+
+  // No window to show it in: frames leave only through Present.
+  void AttachImage(const Image&) override {}
+  // (tick + elapsed) mod 2^32.
+  uint32_t TickCount() override;
+  // One millisecond passes; true from the close time on.
+  bool PumpEvents(int32_t ms_left) override;
+  bool KeyDown(Key key) override;
+  void Present(const Image& image) override;
+  MidiOutput& Midi() override { return midi_; }
+  // The script's numbers first, then the program's own generator.
+  double Random() override;
+  // Seeds the generator from the scripted clock; numbers still queued from the
+  // script keep coming first.
+  void Reseed() override;
+  ScoreFileRead ReadScoreFile() override { return ReadScoreFileAt(score_path_); }
+  bool SaveScoreFile(const ScoreComposer& compose) override {
+    return SaveScoreFileAt(score_path_, compose);
+  }
+
+  uint64_t Elapsed() const { return elapsed_; }
+  uint64_t FramesPresented() const { return presents_; }
+  // The first frame file that could not be written, or empty.
+  const std::string& FrameFailure() const { return frame_failure_; }
+
+ private:
+  // One key's changes sorted by time, equal times in script order, and how far
+  // KeyDown has read them.
+  struct KeyTrack {
+    std::vector<KeyChange> changes;
+    size_t next = 0;
+    bool down = false;
+  };
+
+  const uint32_t tick_;
+  const uint64_t close_ms_;
+  const std::vector<double> randoms_;
+  size_t next_random_ = 0;
+  UniformRandom generator_;
+  std::array<KeyTrack, kKeyCount> keys_;
+  uint64_t elapsed_ = 0;
+  MidiOutput& midi_;
+  const std::string score_path_;
+
+  std::string frames_dir_;
+  FrameWriter writer_;
+  uint64_t presents_ = 0;
+  std::string frame_failure_;
+};
+
+// "DIR/000012.png" for frame 12.
+std::string FramePath(const std::string& dir, uint64_t number);
+
+}  // namespace br

@@ -1,0 +1,180 @@
+#include "sound/fluid/fluid_synth.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace br {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct IntSetting {
+  const char* name;
+  int value;
+};
+
+// Only the presets the game selects get their samples read, so the running
+// game stays small. No reverb or chorus: a metronome and a hit note are best
+// dry, a tail would smear the onsets the player times against, and Reset
+// must leave silence at once. Six notes at most sound together, each a few
+// voices in a GM soundfont, so 64 voices leave room for release tails.
+constexpr IntSetting kIntSettings[] = {
+    {"synth.dynamic-sample-loading", 1},
+    {"synth.reverb.active", 0},
+    {"synth.chorus.active", 0},
+    {"synth.polyphony", 64},
+    {"synth.threadsafe-api", 1},  // messages come from the game, rendering from audio
+};
+
+// The library's 0.2 leaves the loudest sound (the hit note) near -18 dBFS;
+// 0.5 brings it to about -10 dBFS with headroom for a bell, a chord and the
+// hit note together.
+constexpr double kGain = 0.5;
+
+// The library logs to stderr on its own. The game keeps stderr to its one
+// line about missing sound, so messages are held back and the last error is
+// kept for that line.
+std::mutex g_log_mutex;
+std::string g_last_error;
+
+void KeepLastError(int level, const char* message, void*) {
+  if (level > FLUID_ERR || message == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_last_error = message;
+}
+
+void DropMessage(int, const char*, void*) {}
+
+void QuietLibraryLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    fluid_set_log_function(FLUID_PANIC, KeepLastError, nullptr);
+    fluid_set_log_function(FLUID_ERR, KeepLastError, nullptr);
+    fluid_set_log_function(FLUID_WARN, DropMessage, nullptr);
+    fluid_set_log_function(FLUID_INFO, DropMessage, nullptr);
+    fluid_set_log_function(FLUID_DBG, DropMessage, nullptr);
+  });
+}
+
+std::string TakeLastError() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  std::string e = std::move(g_last_error);
+  g_last_error.clear();
+  return e;
+}
+
+bool IsRegularFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);  // follows links
+}
+
+}  // namespace
+
+std::optional<fs::path> FindSoundFont(const fs::path& dir) {
+  for (const char* preferred : {"default-GM.sf2", "FluidR3_GM.sf2"}) {
+    fs::path p = dir / preferred;
+    if (IsRegularFile(p)) return p;
+  }
+  std::vector<fs::path> others;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() == ".sf2" && IsRegularFile(p)) others.push_back(p);
+  }
+  if (others.empty()) return std::nullopt;
+  return *std::min_element(others.begin(), others.end());
+}
+
+std::optional<std::string> SoundFontProblem(const fs::path& soundfont) {
+  // Only a file that opens like a SoundFont goes to the library: its other
+  // loaders would report a stranger file on stderr past its log functions.
+  QuietLibraryLog();
+  if (fluid_is_soundfont(soundfont.c_str())) return std::nullopt;
+  return "cannot load the soundfont " + soundfont.string() + ": not a SoundFont 2 file";
+}
+
+std::unique_ptr<GmSynth> GmSynth::Load(const fs::path& soundfont, double sample_rate,
+                                       std::string* error) {
+  if (auto problem = SoundFontProblem(soundfont)) {
+    *error = *problem;
+    return nullptr;
+  }
+  TakeLastError();
+  fluid_settings_t* settings = new_fluid_settings();
+  if (settings == nullptr) {
+    *error = "cannot create the synthesizer settings";
+    return nullptr;
+  }
+  for (const IntSetting& s : kIntSettings) fluid_settings_setint(settings, s.name, s.value);
+  fluid_settings_setnum(settings, "synth.gain", kGain);
+  fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
+
+  fluid_synth_t* synth = new_fluid_synth(settings);
+  if (synth == nullptr) {
+    std::string why = TakeLastError();
+    *error = "cannot start the synthesizer" + (why.empty() ? "" : ": " + why);
+    delete_fluid_settings(settings);
+    return nullptr;
+  }
+  // Without the usual preset reset no channel gets the soundfont's piano and
+  // standard kit: the game's own program changes pick the only presets whose
+  // samples are read (8 MB less with FluidR3_GM).
+  constexpr int kNoPresetReset = 0;
+  if (fluid_synth_sfload(synth, soundfont.c_str(), kNoPresetReset) == FLUID_FAILED) {
+    std::string why = TakeLastError();
+    *error = "cannot load the soundfont " + soundfont.string() + (why.empty() ? "" : ": " + why);
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return nullptr;
+  }
+  return std::unique_ptr<GmSynth>(new GmSynth(settings, synth));
+}
+
+GmSynth::GmSynth(fluid_settings_t* settings, fluid_synth_t* synth)
+    : settings_(settings), synth_(synth) {}
+
+GmSynth::~GmSynth() {
+  delete_fluid_synth(synth_);
+  delete_fluid_settings(settings_);
+}
+
+void GmSynth::ShortMsg(uint32_t message) {
+  const int status = static_cast<int>(message & 0xFFu);
+  const int data1 = static_cast<int>((message >> 8) & 0xFFu);
+  const int data2 = static_cast<int>((message >> 16) & 0xFFu);
+  const int channel = status & 0x0F;
+  // The game sends these three kinds only; anything else has no effect. A
+  // data byte above 127 is refused by the library itself.
+  switch (status >> 4) {
+    case 0x8:
+      fluid_synth_noteoff(synth_, channel, data1);
+      break;
+    case 0x9:
+      fluid_synth_noteon(synth_, channel, data1, data2);
+      break;
+    case 0xC:
+      fluid_synth_program_change(synth_, channel, data1);
+      break;
+    default:
+      break;
+  }
+}
+
+void GmSynth::Reset() { fluid_synth_all_sounds_off(synth_, -1); }
+
+void GmSynth::Render(float* interleaved, int frames) {
+  fluid_synth_write_float(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
+}
+
+std::string GmSynth::PresetOn(int channel) const {
+  fluid_preset_t* preset = fluid_synth_get_channel_preset(synth_, channel);
+  if (preset == nullptr) return "none";
+  return std::to_string(fluid_preset_get_banknum(preset)) + ":" +
+         std::to_string(fluid_preset_get_num(preset)) + " " + fluid_preset_get_name(preset);
+}
+
+}  // namespace br

@@ -1,0 +1,136 @@
+#include "sound/fluid/synth_output.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace br {
+namespace {
+
+// A click must sound in the frame that draws it: 256 frames a period at
+// 48 kHz is 5.3 ms, and SDL's ALSA backend keeps two periods, 10.7 ms.
+constexpr int kWantedFrequency = 48000;
+constexpr int kWantedPeriodFrames = 256;
+constexpr int kChannels = 2;
+
+// With no sound card, the ALSA library prints its own reasons to stderr,
+// several lines of them, as SDL tries the device. The game's one line
+// already carries SDL's account of the failure, so ALSA is asked to keep
+// quiet. SDL loads the library at run time; it is reached the same way, and
+// nothing is done where it is absent.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set != nullptr) set(&IgnoreAlsaError);
+    return true;  // stays loaded, so the handler outlives SDL's own handle
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+SynthMidiOutput::SynthMidiOutput(std::filesystem::path soundfont_dir)
+    : soundfont_dir_(std::move(soundfont_dir)) {}
+
+SynthMidiOutput::~SynthMidiOutput() { Close(); }
+
+void SynthMidiOutput::GiveUp(const std::string& what_is_missing) {
+  std::fprintf(stderr, "beatrecall: %s; playing without sound\n", what_is_missing.c_str());
+  Close();
+}
+
+void SynthMidiOutput::Open() {
+  if (opened_) return;
+  opened_ = true;
+
+  const std::optional<std::filesystem::path> soundfont = FindSoundFont(soundfont_dir_);
+  if (!soundfont) {
+    GiveUp("no General MIDI soundfont (.sf2) in " + soundfont_dir_.string() +
+           " (install fluid-soundfont-gm)");
+    return;
+  }
+  // Judged before the device opens, so a bad file never touches the audio.
+  if (auto problem = SoundFontProblem(*soundfont)) {
+    GiveUp(*problem);
+    return;
+  }
+
+  QuietAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    GiveUp(std::string("no audio output (") + SDL_GetError() + ")");
+    return;
+  }
+  audio_subsystem_ = true;
+
+  SDL_AudioSpec want{};
+  want.freq = kWantedFrequency;
+  want.format = AUDIO_F32SYS;
+  want.channels = kChannels;
+  want.samples = kWantedPeriodFrames;
+  want.callback = &SynthMidiOutput::RenderInto;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // Taking the device's own rate and period spares SDL a resampling stage
+  // and the buffering that would come with it.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (device == 0) {
+    GiveUp(std::string("no audio output device (") + SDL_GetError() + ")");
+    return;
+  }
+  device_ = device;  // paused until the synthesizer is ready
+
+  std::string error;
+  synth_ = GmSynth::Load(*soundfont, have.freq, &error);
+  if (!synth_) {
+    GiveUp(error);
+    return;
+  }
+  const char* driver = SDL_GetCurrentAudioDriver();
+  obtained_ = AudioFormat{driver != nullptr ? driver : "", have.freq, have.samples, have.channels};
+  constexpr int kPlay = 0;  // SDL's pause_on flag
+  SDL_PauseAudioDevice(device_, kPlay);
+}
+
+void SynthMidiOutput::RenderInto(void* self, uint8_t* stream, int bytes) {
+  // Runs on SDL's audio thread; the device only plays once synth_ is set, and
+  // Close stops the device before synth_ goes.
+  auto* out = static_cast<SynthMidiOutput*>(self);
+  const int frames = bytes / static_cast<int>(sizeof(float) * kChannels);
+  out->synth_->Render(reinterpret_cast<float*>(stream), frames);
+}
+
+void SynthMidiOutput::ShortMsg(uint32_t message) {
+  if (synth_) synth_->ShortMsg(message);
+}
+
+void SynthMidiOutput::Reset() {
+  if (synth_) synth_->Reset();
+}
+
+void SynthMidiOutput::Close() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  synth_.reset();
+  obtained_.reset();
+  if (audio_subsystem_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_subsystem_ = false;
+  }
+}
+
+std::unique_ptr<MidiOutput> MakeDefaultMidiOutput() {
+  return std::make_unique<SynthMidiOutput>();
+}
+
+}  // namespace br
