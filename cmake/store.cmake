@@ -2,7 +2,8 @@
 add_library(br_store STATIC
   ${BR_SRC}/store/hiscore_codec.cpp
   ${BR_SRC}/store/hiscore_text.cpp
-  ${BR_SRC}/store/hiscore_file.cpp)
+  ${BR_SRC}/store/hiscore_file.cpp
+  ${BR_SRC}/store/file_replace.cpp)
 target_link_libraries(br_store PUBLIC br_game)
 
 include(GoogleTest)

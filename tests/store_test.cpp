@@ -477,13 +477,21 @@ TEST_F(StoreFileTest, UnreadableFileLeavesTheTable) {
   EXPECT_EQ(code, 0);
 }
 
-TEST_F(StoreFileTest, StaleTemporaryOfTheSameNameIsLeftAlone) {
-  const std::string stale = path_ + ".tmp-" + std::to_string(getpid());
-  WriteBytes(stale, "someone else's");
+// A save killed between naming its temporary and the rename leaves one
+// behind; the next save removes it, and only names of that form.
+TEST_F(StoreFileTest, LeftoverTemporariesGoWithTheNextSave) {
+  const std::vector<std::string> leftovers = {"hiscore.sav.tmp-" + std::to_string(getpid()),
+                                              "hiscore.sav.tmp-123", "hiscore.sav.tmp-123-4"};
+  const std::vector<std::string> others = {"hiscore.sav.tmp-notes", "hiscore.sav.tmp-", "other.tmp-5",
+                                           "hiscore.sav.tmp-12-x"};
+  for (const auto& name : leftovers) WriteBytes((dir_ / name).string(), "half a list");
+  for (const auto& name : others) WriteBytes((dir_ / name).string(), "not ours");
   ASSERT_TRUE(SaveHiScores(StateWith(kSample), path_));
-  EXPECT_EQ(ReadBytes(stale), "someone else's");
   EXPECT_EQ(ReadBytes(path_), SampleText());
-  EXPECT_EQ(Names(), (std::set<std::string>{"hiscore.sav", fs::path(stale).filename().string()}));
+  std::set<std::string> expected(others.begin(), others.end());
+  expected.insert("hiscore.sav");
+  EXPECT_EQ(Names(), expected);
+  for (const auto& name : others) EXPECT_EQ(ReadBytes((dir_ / name).string()), "not ours") << name;
 }
 
 TEST_F(StoreFileTest, DefaultPathIsInTheCurrentDirectory) {

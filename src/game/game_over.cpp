@@ -1,5 +1,6 @@
 #include "game/game_over.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/shell.h"
@@ -50,7 +51,46 @@ void AnimateGameOver(GameState& g, Host& host) {
   c.Present();
 }
 
+// Of four unsaved results in one mode the lowest, and of equal lowest the
+// earliest, could never keep a place however the list turns out.
+void KeepUnsaved(GameState& g, const HiScoreResult& result) {
+  std::vector<HiScoreResult>& kept = g.UnsavedResults;
+  kept.push_back(result);
+  auto same_mode = [&](const HiScoreResult& r) { return r.mode == result.mode; };
+  if (std::count_if(kept.begin(), kept.end(), same_mode) <= 3) return;
+  auto weakest = kept.end();
+  for (auto it = kept.begin(); it != kept.end(); ++it)
+    if (same_mode(*it) && (weakest == kept.end() || it->score < weakest->score)) weakest = it;
+  kept.erase(weakest);
+}
+
+// After a save the table is the list as written, with any places that other
+// games saved meanwhile.
+void SaveBestList(GameState& g, Host& host) {
+  std::string written;
+  const bool saved = host.platform.SaveScoreFile([&](const ScoreFileRead& current) {
+    written = ComposeHiScoreText(g, current);
+    return written;
+  });
+  g.HiScoreFileStale = !saved;
+  if (saved) {
+    LoadHiScoresFromBytes(g, written);
+    g.HiScoreFileSeen = {ScoreFileRead::Status::Read, written, {}};
+    g.UnsavedResults.clear();
+  }
+  TraceSave(host);
+}
+
 }  // namespace
+
+std::string ComposeHiScoreText(const GameState& g, const ScoreFileRead& current) {
+  const ScoreFileRead& seen = g.HiScoreFileSeen;
+  if (current.status == seen.status && current.bytes == seen.bytes) return HiScoreText(g);
+  GameState theirs;
+  if (current.status == ScoreFileRead::Status::Read) LoadHiScoresFromBytes(theirs, current.bytes);
+  for (const HiScoreResult& r : g.UnsavedResults) RankScore(theirs, r.mode, r.score, r.level);
+  return HiScoreText(theirs);
+}
 
 int RankScore(GameState& g, uint8_t mode, int32_t score, int32_t level) {
   int32_t* scores = g.HiScore[mode];
@@ -74,6 +114,7 @@ void GameOverSequence(GameState& g, Host& host) {
 
   const int32_t level = LevelOf(g);
   const int rank = RankScore(g, ModeIndexOf(g), g.Score, level);
+  KeepUnsaved(g, {ModeIndexOf(g), g.Score, level});
   if (rank >= 0) {
     const PlaceText& place = kPlaceTexts[static_cast<size_t>(rank)];
     host.canvas.DrawText(place.text, 22, 62, place.highlight, 24);
@@ -88,9 +129,7 @@ void GameOverSequence(GameState& g, Host& host) {
   WaitForSpace(host, g, SpaceState::Down);
   WaitForSpace(host, g, SpaceState::Up);
 
-  g.HiScoreFileStale =
-      !host.platform.SaveScoreFile([&g](const ScoreFileRead&) { return HiScoreText(g); });
-  TraceSave(host);
+  SaveBestList(g, host);
 }
 
 }  // namespace br

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/game_state.h"
 #include "game/host.h"
@@ -13,5 +14,11 @@ void GameOverSequence(GameState& g, Host& host);
 // Puts the score into the mode's three places; a tie goes above. Returns the
 // rank taken, or -1.
 int RankScore(GameState& g, uint8_t mode, int32_t score, int32_t level);
+
+// What the game-over save writes, given what the file holds now: the game's
+// own table while the file is as this run last read or wrote it, so a single
+// game changes nothing; otherwise the file's list with the results not yet
+// saved ranked into it, so that a second game's places are kept.
+std::string ComposeHiScoreText(const GameState& g, const ScoreFileRead& current);
 
 }  // namespace br

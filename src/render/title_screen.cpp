@@ -1,6 +1,7 @@
 #include "render/title_screen.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "app/shell.h"
@@ -89,9 +90,15 @@ void TitleScreen(GameState& g, Host& host) {
   WaitForSpace(host, g, SpaceState::Up);
   // After a failed save the file holds an older list than the table.
   if (!g.HiScoreFileStale) {
-    const ScoreFileRead file = host.platform.ReadScoreFile();
+    g.HiScoreFileSeen = host.platform.ReadScoreFile();
+    const ScoreFileRead& file = g.HiScoreFileSeen;
     if (file.status == ScoreFileRead::Status::Read) LoadHiScoresFromBytes(g, file.bytes);
     if (file.status != ScoreFileRead::Status::Missing) TraceLoad(host);
+    if (file.status == ScoreFileRead::Status::Unreadable)
+      std::fprintf(stderr,
+                   "beatrecall: cannot read the best list %s; the file is left alone, and the "
+                   "game goes on with the list it holds\n",
+                   file.reason.c_str());
   }
 
   for (;;) {

@@ -10,21 +10,28 @@ namespace br {
 
 inline constexpr const char* kHiScoreFileName = "hiscore.sav";
 
-// The file at `path` as it is now: Missing unless an ordinary file stands
-// there; at most kHiScoreReadLimit bytes of it.
+// The title screen's read (through the platform). Missing when no ordinary file stands at the name
+// (nothing there, a dangling link, a directory, a FIFO); Read with the first
+// kHiScoreReadLimit bytes; Unreadable when a file is there but cannot be
+// read, or the link to it is not followed, the reason naming the file.
 ScoreFileRead ReadScoreFileAt(const std::string& path);
 
-// Replaces the file at `path` whole with compose(the file as it is now), never
-// leaving a damaged one: on failure the old file stays, one line on stderr
-// says why, and the result is false.
+// The game-over save (through the platform). Under the folder's lock it reads the file again as
+// ReadScoreFileAt does and writes compose(what it read) in its place, through
+// a link to the file the link names. It refuses, leaving the file alone,
+// while the file cannot be read, when something other than an ordinary file
+// stands there, and when this user could not write the file in place. The
+// new file keeps the old one's permission bits and is complete or absent at
+// every moment; a temporary that an earlier, killed save left beside it is
+// removed. On failure one line on stderr says why and the result is false.
 bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose);
 
-// The whole table, written as SaveScoreFileAt writes it. on failure the old
-// file stays, one line on stderr says why, and the result is false.
+// The table itself, by the same rules: the save writes the table whatever the
+// file held.
 bool SaveHiScores(const GameState& g, const std::string& path = kHiScoreFileName);
 
-// Replaces the eighteen entries from the file; bounded however large or
-// damaged the file is, and every entry ends 0 or more.
+// Replaces the eighteen entries from the file when it can be read; bounded
+// however large or damaged the file is, and every entry ends 0 or more.
 void LoadHiScores(GameState& g, const std::string& path = kHiScoreFileName);
 
 // True only for an ordinary file of that name.
