@@ -42,6 +42,15 @@ target_compile_definitions(test_reliability_store PRIVATE
 add_dependencies(test_reliability_store reliability_saver)
 gtest_discover_tests(test_reliability_store TEST_PREFIX reliability_)
 
+# Two games saving in one folder at once never lose a place.
+if(TARGET br_flow)
+  add_executable(reliability_ranker ${BR_REL_TESTS}/ranker_main.cpp)
+  target_link_libraries(reliability_ranker PRIVATE br_flow)
+  target_compile_definitions(test_reliability_store PRIVATE
+    BR_RANKER_BINARY="$<TARGET_FILE:reliability_ranker>")
+  add_dependencies(test_reliability_store reliability_ranker)
+endif()
+
 # Whole runs of the program against scripts: a thousand games, closes at
 # random moments, long games.
 add_executable(test_reliability_soak ${BR_REL_TESTS}/soak_test.cpp)
