@@ -6,6 +6,7 @@
 
 #include "app/shell.h"
 #include "game/game_over.h"
+#include "store/hiscore_text.h"
 #include "support/fake_platform.h"
 
 namespace br {
@@ -94,6 +95,80 @@ TEST(RankScore, TiesGoAboveAndTheLastPlaceFallsOff) {
         EXPECT_EQ(g.HiLevel[m][r], 7) << c.name << ": other modes untouched";
       }
   }
+}
+
+// The first places of mode 0 and the level of the first, as a list's text.
+std::string ListText(std::vector<int32_t> scores, int32_t level = 1) {
+  GameState g;
+  for (size_t r = 0; r < scores.size(); ++r) {
+    g.HiScore[0][r] = scores[r];
+    g.HiLevel[0][r] = level;
+  }
+  return HiScoreText(g);
+}
+
+ScoreFileRead Read(const std::string& bytes) { return {ScoreFileRead::Status::Read, bytes, {}}; }
+const ScoreFileRead kMissing{ScoreFileRead::Status::Missing, {}, {}};
+const ScoreFileRead kUnreadable{ScoreFileRead::Status::Unreadable, {}, "hiscore.sav: Permission denied"};
+
+struct ComposeCase {
+  const char* name;
+  ScoreFileRead seen;     // what the game last read or wrote
+  ScoreFileRead current;  // what the save finds
+  std::string expected;
+};
+
+// The game has 500 and 300 in its list from the file, then ranked 400 into it
+// (its table 500 400 300); 400 is its one unsaved result.
+TEST(ComposeHiScoreText, OwnTableWhileTheFileIsAsSeenElseRanksIntoTheFile) {
+  const std::string loaded = ListText({500, 300});
+  const std::string own = ListText({500, 400, 300});
+  const std::vector<ComposeCase> cases = {
+      {"file as the title read it", Read(loaded), Read(loaded), own},
+      {"no file then, none now", kMissing, kMissing, own},
+      {"another game saved 450 meanwhile", Read(loaded), Read(ListText({500, 450, 300})),
+       ListText({500, 450, 400})},
+      {"another game's list where there was none", kMissing, Read(ListText({900})),
+       ListText({900, 400})},
+      {"removed since: ranked into an empty list", Read(loaded), kMissing, ListText({400})},
+      {"readable again after the title could not read it", kUnreadable, Read(ListText({350, 200, 100})),
+       ListText({400, 350, 200})},
+      // Damaged bytes the game read and kept are the same bytes: no merge.
+      {"a damaged file as read", Read("junk"), Read("junk"), own},
+  };
+  for (const ComposeCase& c : cases) {
+    GameState g;
+    LoadHiScoresFromBytes(g, loaded);
+    RankScore(g, 0, 400, 1);
+    g.UnsavedResults = {{0, 400, 1}};
+    g.HiScoreFileSeen = c.seen;
+    EXPECT_EQ(ComposeHiScoreText(g, c.current), c.expected) << c.name;
+  }
+}
+
+TEST(ComposeHiScoreText, RanksEveryUnsavedResultInTheOrderPlayed) {
+  GameState g;
+  g.HiScoreFileSeen = kUnreadable;
+  // Two failed saves: 300 (level 1) then 300 (level 2), which goes above it.
+  g.UnsavedResults = {{0, 300, 1}, {0, 300, 2}, {2, 50, 4}};
+  GameState expected;
+  LoadHiScoresFromBytes(expected, ListText({600, 100}, 9));
+  RankScore(expected, 0, 300, 1);
+  RankScore(expected, 0, 300, 2);
+  RankScore(expected, 2, 50, 4);
+  ASSERT_EQ(expected.HiLevel[0][1], 2);
+  EXPECT_EQ(ComposeHiScoreText(g, Read(ListText({600, 100}, 9))), HiScoreText(expected));
+}
+
+TEST(KeepUnsavedResult, KeepsTheThreeOfAModeThatCouldStillPlace) {
+  GameState g;
+  for (auto [score, level] : std::vector<std::pair<int32_t, int32_t>>{{100, 1}, {50, 2}, {100, 3}, {50, 4}, {70, 5}, {100, 6}})
+    KeepUnsavedResult(g, {1, score, level});
+  KeepUnsavedResult(g, {2, 10, 7});
+  std::vector<int32_t> levels;
+  for (const HiScoreResult& r : g.UnsavedResults) levels.push_back(r.level);
+  // The 50s went, the earlier first; then 70, below three 100s.
+  EXPECT_EQ(levels, (std::vector<int32_t>{1, 3, 6, 7}));
 }
 
 }  // namespace

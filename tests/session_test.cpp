@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
 #include "store/hiscore_file.h"
+#include "store/hiscore_text.h"
 
 namespace br {
 namespace {
@@ -57,13 +59,26 @@ class Session : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir_);
   }
 
-  std::string Play(const std::string& script_text) {
+  std::string Play(const std::string& script_text) { return PlayWith(script_text, nullptr); }
+
+  // As Play, calling on_line with every trace line as the game makes it: the
+  // moment to do what another program would do meanwhile.
+  std::string PlayWith(const std::string& script_text,
+                       const std::function<void(std::string_view)>& on_line) {
+    struct Hooked final : Trace {
+      StringTrace text;
+      const std::function<void(std::string_view)>* hook = nullptr;
+      void Line(std::string_view line) override {
+        text.Line(line);
+        if (*hook) (*hook)(line);
+      }
+    } trace;
+    trace.hook = &on_line;
     Script script;
     std::string error;
     EXPECT_TRUE(ParseScript(script_text, "session", script, error)) << error;
-    StringTrace trace;
     EXPECT_EQ(RunReplay(script, trace, ""), 0);
-    return trace.Text();
+    return trace.text.Text();
   }
 
   // The mode under the cursor in each title frame, from its underline.
@@ -268,6 +283,118 @@ TEST_F(Session, AfterAFailedSaveTheTitleDoesNotReloadTheOlderFile) {
       << "the new first place is not on the title";
   std::ifstream in(kHiScoreFileName, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old_bytes);
+}
+
+std::string FileBytes() {
+  std::ifstream in(kHiScoreFileName, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<int32_t> RecallEasyScores() {
+  GameState g;
+  LoadHiScores(g);
+  return {g.HiScore[0][0], g.HiScore[0][1], g.HiScore[0][2]};
+}
+
+TEST_F(Session, AGameSavedMeanwhileKeepsItsPlace) {
+  GameState seeded;
+  seeded.HiScore[0][0] = 1000;
+  ASSERT_TRUE(SaveHiScores(seeded));
+  std::string script = "rand 0.75 0.25\n";
+  const uint32_t end = ScriptOneGame(script, 0);
+  script += "close " + std::to_string(end + 200) + "\n";
+
+  // While this game runs, another one in the same folder saves 6000.
+  GameState other = seeded;
+  other.HiScore[0][0] = 6000;
+  other.HiScore[0][1] = 1000;
+  const std::string trace = PlayWith(script, [&](std::string_view line) {
+    if (line.starts_with("start ")) {
+      ASSERT_TRUE(SaveHiScores(other));
+    }
+  });
+  EXPECT_EQ(LinesStarting(trace, "gameover"), std::vector<std::string>{"gameover 4800 1 0"});
+  EXPECT_EQ(RecallEasyScores(), (std::vector<int32_t>{6000, 4800, 1000}));
+  // The title after the game shows the list as saved.
+  const std::string after_save = trace.substr(trace.rfind("save\n"));
+  EXPECT_NE(after_save.find("load"), std::string::npos);
+  EXPECT_NE(after_save.find("text 250 80 p12 12 \"6\""), std::string::npos);
+}
+
+TEST_F(Session, ResultsOfFailedSavesReachTheFileWithTheNextSave) {
+  // A directory of that name until the second game is over; then another
+  // game saves 6000 there.
+  fs::create_directory(kHiScoreFileName);
+  GameState other;
+  other.HiScore[0][0] = 6000;
+  std::string script = "rand 0.75 0.25 0.75 0.25\n";
+  const uint32_t end1 = ScriptOneGame(script, 0);
+  const uint32_t end2 = ScriptOneGame(script, end1);
+  script += "close " + std::to_string(end2 + 200) + "\n";
+  int games_over = 0;
+  ::testing::internal::CaptureStderr();
+  const std::string trace = PlayWith(script, [&](std::string_view line) {
+    if (line.starts_with("gameover") && ++games_over == 2) {
+      fs::remove(kHiScoreFileName);
+      ASSERT_TRUE(SaveHiScores(other));
+    }
+  });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(LinesStarting(trace, "save").size(), 2u);
+  // Both games' places, the first one's kept since its save failed.
+  EXPECT_EQ(RecallEasyScores(), (std::vector<int32_t>{6000, 4800, 4800}));
+}
+
+TEST_F(Session, ASingleGameWritesExactlyItsOwnTable) {
+  // A list with LF line ends, as no save writes it: the game still saves its
+  // own table, and a second run in a row gives the same bytes.
+  GameState seeded;
+  seeded.HiScore[0][0] = 5000;
+  std::string lf;
+  for (char c : HiScoreText(seeded))
+    if (c != '\r') lf += c;
+  std::ofstream(kHiScoreFileName, std::ios::binary) << lf;
+  std::string script = "rand 0.75 0.25\n";
+  const uint32_t end = ScriptOneGame(script, 0);
+  script += "close " + std::to_string(end + 200) + "\n";
+  Play(script);
+  seeded.HiScore[0][1] = 4800;
+  seeded.HiLevel[0][1] = 1;
+  EXPECT_EQ(FileBytes(), HiScoreText(seeded));
+}
+
+TEST_F(Session, TheTitleSaysInOneLineWhenTheListCannotBeRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a link owned by another user: run as root";
+  // A link that another user owns in a shared sticky folder is not followed,
+  // for root as for anyone.
+  GameState listed;
+  listed.HiScore[0][0] = 7000;
+  ASSERT_TRUE(SaveHiScores(listed, "list.sav"));
+  fs::create_symlink("list.sav", kHiScoreFileName);
+  ASSERT_EQ(lchown(kHiScoreFileName, 65533, 65533), 0);
+  ASSERT_EQ(chmod(".", 01777), 0);
+  const std::string list_bytes = FileBytes();
+
+  std::string script = "rand 0.75 0.25\n";
+  const uint32_t end = ScriptOneGame(script, 0);
+  script += "close " + std::to_string(end + 200) + "\n";
+  ::testing::internal::CaptureStderr();
+  const std::string trace = Play(script);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  chmod(".", 0755);
+
+  const std::vector<std::string> lines = Lines(err);
+  ASSERT_EQ(lines.size(), 2u) << err;
+  EXPECT_EQ(lines[0].rfind("beatrecall: cannot read the best list hiscore.sav: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("left alone"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("beatrecall: could not save the best list to hiscore.sav: ", 0), 0u) << lines[1];
+  EXPECT_TRUE(LinesStarting(trace, "load").empty());
+  // The game went on with its own (empty) list, and the file is as it was.
+  EXPECT_EQ(LinesStarting(trace, "gameover"), std::vector<std::string>{"gameover 4800 1 0"});
+  EXPECT_TRUE(fs::is_symlink(kHiScoreFileName));
+  std::ifstream in("list.sav", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), HiScoreText(listed));
 }
 
 }  // namespace

@@ -51,19 +51,6 @@ void AnimateGameOver(GameState& g, Host& host) {
   c.Present();
 }
 
-// Of four unsaved results in one mode the lowest, and of equal lowest the
-// earliest, could never keep a place however the list turns out.
-void KeepUnsaved(GameState& g, const HiScoreResult& result) {
-  std::vector<HiScoreResult>& kept = g.UnsavedResults;
-  kept.push_back(result);
-  auto same_mode = [&](const HiScoreResult& r) { return r.mode == result.mode; };
-  if (std::count_if(kept.begin(), kept.end(), same_mode) <= 3) return;
-  auto weakest = kept.end();
-  for (auto it = kept.begin(); it != kept.end(); ++it)
-    if (same_mode(*it) && (weakest == kept.end() || it->score < weakest->score)) weakest = it;
-  kept.erase(weakest);
-}
-
 // After a save the table is the list as written, with any places that other
 // games saved meanwhile.
 void SaveBestList(GameState& g, Host& host) {
@@ -82,6 +69,17 @@ void SaveBestList(GameState& g, Host& host) {
 }
 
 }  // namespace
+
+void KeepUnsavedResult(GameState& g, const HiScoreResult& result) {
+  std::vector<HiScoreResult>& kept = g.UnsavedResults;
+  kept.push_back(result);
+  auto same_mode = [&](const HiScoreResult& r) { return r.mode == result.mode; };
+  if (std::count_if(kept.begin(), kept.end(), same_mode) <= 3) return;
+  auto weakest = kept.end();
+  for (auto it = kept.begin(); it != kept.end(); ++it)
+    if (same_mode(*it) && (weakest == kept.end() || it->score < weakest->score)) weakest = it;
+  kept.erase(weakest);
+}
 
 std::string ComposeHiScoreText(const GameState& g, const ScoreFileRead& current) {
   const ScoreFileRead& seen = g.HiScoreFileSeen;
@@ -114,7 +112,7 @@ void GameOverSequence(GameState& g, Host& host) {
 
   const int32_t level = LevelOf(g);
   const int rank = RankScore(g, ModeIndexOf(g), g.Score, level);
-  KeepUnsaved(g, {ModeIndexOf(g), g.Score, level});
+  KeepUnsavedResult(g, {ModeIndexOf(g), g.Score, level});
   if (rank >= 0) {
     const PlaceText& place = kPlaceTexts[static_cast<size_t>(rank)];
     host.canvas.DrawText(place.text, 22, 62, place.highlight, 24);

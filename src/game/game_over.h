@@ -15,6 +15,11 @@ void GameOverSequence(GameState& g, Host& host);
 // rank taken, or -1.
 int RankScore(GameState& g, uint8_t mode, int32_t score, int32_t level);
 
+// Keeps a game's result until a save has put it in the file. Of four in one
+// mode the lowest, and of equal lowest the earliest, could never keep a place
+// however the file's list turns out, and is dropped.
+void KeepUnsavedResult(GameState& g, const HiScoreResult& result);
+
 // What the game-over save writes, given what the file holds now: the game's
 // own table while the file is as this run last read or wrote it, so a single
 // game changes nothing; otherwise the file's list with the results not yet
