@@ -58,6 +58,13 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
   return done();
 }
 
+// How the game is started, for the tests of signals.
+struct Start {
+  const char* audio_driver = "disk";
+  bool stderr_unread = false;   // a pipe whose reader has gone
+  bool hangup_ignored = false;  // as nohup starts it
+};
+
 class GameEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,19 +88,28 @@ class GameEndToEnd : public ::testing::Test {
   }
 
   // Starts the real game in the test's directory, its sound going to a file.
-  void Launch() {
+  void Launch(const Start& how = {}) {
+    int unread[2] = {-1, -1};
+    if (how.stderr_unread) {
+      ASSERT_EQ(pipe(unread), 0);
+      close(unread[0]);
+    }
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(126);
+      if (how.stderr_unread && dup2(unread[1], 2) != 2) _exit(126);
+      signal(SIGPIPE, SIG_DFL);
+      signal(SIGHUP, how.hangup_ignored ? SIG_IGN : SIG_DFL);
       setenv("DISPLAY", server_->Display().c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       setenv("SDL_VIDEODRIVER", "x11", 1);
-      setenv("SDL_AUDIODRIVER", "disk", 1);
+      setenv("SDL_AUDIODRIVER", how.audio_driver, 1);
       setenv("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").c_str(), 1);
       execl(BR_GAME_BINARY, BR_GAME_BINARY, static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (how.stderr_unread) close(unread[1]);
     ASSERT_TRUE(WaitFor(
         [&] {
           window_ = Shell("DISPLAY=" + server_->Display() + " xdotool search --name '^Beatrecall$'");
@@ -251,6 +267,58 @@ TEST_F(GameEndToEnd, ClosingDuringAGameLeavesTheBestListAsItWas) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadFile(dir_ / "hiscore.sav"), bytes);
+}
+
+// With no sound device the game's first line, at start-up, goes to a stderr
+// whose reader has gone: the line is lost and the game plays on.
+TEST_F(GameEndToEnd, AStderrNobodyReadsDoesNotEndTheGame) {
+  Launch({.audio_driver = "no-such-driver", .stderr_unread = true});
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s)) << "the title screen did not show";
+  ASSERT_TRUE(TapUntil("j", [&] { return CursorOn(1); })) << "the game does not answer its keys";
+  Close();
+  const int status = WaitExit(2s);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A hang-up during a game ends it as a close request does: exit status 0
+// after the shut-down, and the best list left as it was. Under nohup the
+// game goes on.
+TEST_F(GameEndToEnd, HangUpEndsTheGameLikeAClose) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool hangup_ignored;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"SIGHUP", SIGHUP, false, true},
+      {"SIGTERM", SIGTERM, false, true},
+      {"SIGINT", SIGINT, false, true},
+      {"SIGHUP under nohup", SIGHUP, true, false},
+  };
+  GameState before;
+  before.HiScore[0][0] = 123456;
+  ASSERT_TRUE(SaveHiScores(before, (dir_ / "hiscore.sav").string()));
+  const std::string bytes = ReadFile(dir_ / "hiscore.sav");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launch({.hangup_ignored = c.hangup_ignored});
+    ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s));
+    Tap("space");
+    ASSERT_TRUE(WaitFor([&] { return Pixel(152, 12) == Rgb{187, 119, 119}; }, 5s)) << "no game";
+    ASSERT_EQ(kill(pid_, c.signal), 0);
+    int status = WaitExit(c.ends ? 2s : 1s);
+    if (!c.ends) {
+      EXPECT_EQ(status, -1) << "the game ended";
+      EXPECT_EQ(Pixel(152, 12), (Rgb{187, 119, 119})) << "the game stopped";
+      Close();
+      status = WaitExit(2s);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(dir_ / "hiscore.sav"), bytes);
+  }
 }
 
 // The count-in of the first listen phase, as SDL's disk driver wrote it.
