@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/replay/replay.h"
@@ -285,6 +289,75 @@ TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
     EXPECT_FALSE(fs::exists(dir / "out.trace")) << name;
     EXPECT_FALSE(fs::exists(dir / "hiscore.sav")) << name;
   }
+}
+
+// A script is read whole before the run, with bounds on its size, its lines
+// and how long a stream may stay silent; past any of them the runner stops
+// at once with status 2 and one line.
+TEST_F(ReplayTest, ScriptsPastTheirBoundsAreRefusedWithStatusTwo) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& dir)> make;  // gives the argument
+    const char* err;
+  };
+  const Case cases[] = {
+      {"an endless device", [](const fs::path&) { return std::string("/dev/zero"); },
+       "beatrecall-replay: /dev/zero:1: line longer than 65536 bytes\n"},
+      {"a FIFO nobody writes",
+       [](const fs::path& dir) {
+         EXPECT_EQ(mkfifo((dir / "silent").c_str(), 0644), 0);
+         return std::string("silent");
+       },
+       "beatrecall-replay: silent: nothing to read for 3 seconds\n"},
+      {"an over-long line",
+       [](const fs::path& dir) {
+         WriteFile(dir / "long.txt", "close 50\n# " + std::string(65535, 'x') + "\ndown 5 f\n");
+         return std::string("long.txt");
+       },
+       "beatrecall-replay: long.txt:2: line longer than 65536 bytes\n"},
+      {"a script over 4 MiB",
+       [](const fs::path& dir) {
+         std::string text = "close 50\n";
+         while (text.size() <= (size_t{4} << 20)) text += "# " + std::string(1000, '-') + "\n";
+         WriteFile(dir / "big.txt", text);
+         return std::string("big.txt");
+       },
+       "beatrecall-replay: big.txt: longer than 4 MiB\n"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    const fs::path dir = Dir("bound" + std::to_string(run++));
+    const Result r = RunBinary(dir, {"--trace", "out.trace", c.make(dir)});
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "out.trace")) << c.name;
+  }
+}
+
+// A FIFO or a line just within the bound reads as a file does.
+TEST_F(ReplayTest, AScriptFromAFifoOrWithLongLinesWithinTheBoundRuns) {
+  const fs::path dir = Dir("fifo");
+  ASSERT_EQ(mkfifo((dir / "script").c_str(), 0644), 0);
+  const std::string script = "# " + std::string(65534, 'x') + "\nclose 50\n";
+  std::thread writer([&] {
+    // Opens once the runner has opened its end, and gives up if it never does.
+    int fd = -1;
+    for (int i = 0; i < 500 && fd < 0; ++i) {
+      fd = ::open((dir / "script").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0 || ::fcntl(fd, F_SETFL, 0) != 0) return;
+    // In two parts with a pause, as a slow writer would.
+    EXPECT_EQ(::write(fd, script.data(), 1000), 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::write(fd, script.data() + 1000, script.size() - 1000),
+              static_cast<ssize_t>(script.size() - 1000));
+    ::close(fd);
+  });
+  const Result r = RunBinary(dir, {"script"});
+  writer.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, RunInProcess(Dir("file"), "close 50\n"));
 }
 
 bool IsPng300x150(const std::string& bytes) {

@@ -1,5 +1,9 @@
 #include "app/replay/script.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -12,6 +16,13 @@ namespace br {
 namespace {
 
 constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
+
+// A script is read whole before the run. Hand-written and generated ones are
+// kilobytes (an hour of play is a few hundred); these bounds stop a runner
+// pointed at a device or an endless stream within moments.
+constexpr size_t kMaxScriptBytes = size_t{4} << 20;
+constexpr size_t kMaxLineBytes = size_t{64} << 10;
+constexpr int kMaxSilenceMs = 3000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -179,23 +190,58 @@ bool ParseScript(std::string_view text, std::string_view name, Script& script,
 }
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
+  // Non-blocking, so that a FIFO opens without waiting for its writer; every
+  // read then waits for data a bounded time.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
     error = path + ": cannot read: " + std::strerror(errno);
     return false;
   }
   std::string text;
+  size_t line_start = 0, line_number = 1;
+  auto line_too_long = [&](size_t end) {
+    if (end - line_start <= kMaxLineBytes) return false;
+    error = path + ":" + std::to_string(line_number) + ": line longer than " +
+            std::to_string(kMaxLineBytes) + " bytes";
+    return true;
+  };
+  bool failed = false;
   char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  // A directory opens but fails on the first read; so does a bad disk.
-  const bool failed = std::ferror(f) != 0;
-  const int read_errno = errno;
-  std::fclose(f);
-  if (failed) {
-    error = path + ": cannot read: " + std::strerror(read_errno);
-    return false;
+  while (!failed) {
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, kMaxSilenceMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      error = path + ": nothing to read for " + std::to_string(kMaxSilenceMs / 1000) + " seconds";
+      failed = true;
+      break;
+    }
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // A directory opens but fails on the first read; so does a bad disk.
+    if (n < 0) {
+      error = path + ": cannot read: " + std::strerror(errno);
+      failed = true;
+      break;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > kMaxScriptBytes) {
+      error = path + ": longer than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+      failed = true;
+      break;
+    }
+    const size_t from = text.size();
+    text.append(buf, static_cast<size_t>(n));
+    for (size_t i = from; i < text.size() && !failed; ++i) {
+      if (text[i] != '\n') continue;
+      failed = line_too_long(i);
+      line_start = i + 1;
+      ++line_number;
+    }
+    failed = failed || line_too_long(text.size());
   }
+  close(fd);
+  if (failed) return false;
   return ParseScript(text, path, script, error);
 }
 
