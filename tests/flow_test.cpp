@@ -6,6 +6,7 @@
 
 #include "app/shell.h"
 #include "game/game_over.h"
+#include "game/setup.h"
 #include "store/hiscore_text.h"
 #include "support/fake_platform.h"
 
@@ -169,6 +170,68 @@ TEST(KeepUnsavedResult, KeepsTheThreeOfAModeThatCouldStillPlace) {
   for (const HiScoreResult& r : g.UnsavedResults) levels.push_back(r.level);
   // The 50s went, the earlier first; then 70, below three 100s.
   EXPECT_EQ(levels, (std::vector<int32_t>{1, 3, 6, 7}));
+}
+
+// The best list in memory: every read and save the game asks of its platform
+// is seen here, as a journal of the session would see it.
+class MemoryListPlatform final : public test::StubPlatform {
+ public:
+  uint32_t TickCount() override { return tick_; }
+  // Space goes down at one key-wait pump and up at the next.
+  bool PumpEvents(int32_t ms_left) override {
+    ++tick_;
+    if (ms_left < 0) space_ = !space_;
+    return false;
+  }
+  bool KeyDown(Key key) override { return key == Key::Space && space_; }
+  ScoreFileRead ReadScoreFile() override { return file; }
+  bool SaveScoreFile(const ScoreComposer& compose) override {
+    ++saves;
+    file = {ScoreFileRead::Status::Read, compose(file), {}};
+    return true;
+  }
+
+  ScoreFileRead file;
+  int saves = 0;
+
+ private:
+  uint32_t tick_ = 0;
+  bool space_ = false;
+};
+
+TEST(GameOverSave, ComposesFromWhatThePlatformsSaveReadsNow) {
+  const std::string title_read = ListText({500, 300});
+  const struct {
+    const char* name;
+    std::string file_at_save;
+    std::string expected;
+  } cases[] = {
+      {"unchanged since the title", title_read, ListText({500, 400, 300})},
+      {"another game saved 450 meanwhile", ListText({500, 450, 300}), ListText({500, 450, 400})},
+  };
+  for (const auto& c : cases) {
+    MemoryListPlatform platform;
+    test::NullCanvas canvas{platform};
+    Host host{platform, canvas, nullptr};
+    GameState g;
+    g.MidiOut = &platform.Midi();
+    SetUpGame(g, host, 0);
+    // As the title left it, then the game's end.
+    g.HiScoreFileSeen = Read(title_read);
+    LoadHiScoresFromBytes(g, title_read);
+    platform.file = Read(c.file_at_save);
+    g.Score = 400;
+    g.Stage = 1;
+    g.Life = 0;
+    GameOverSequence(g, host);
+    EXPECT_EQ(platform.saves, 1) << c.name;
+    EXPECT_EQ(platform.file.bytes, c.expected) << c.name;
+    // The table is the list as saved, and the file is as the game last saw it.
+    EXPECT_EQ(HiScoreText(g), c.expected) << c.name;
+    EXPECT_EQ(g.HiScoreFileSeen.bytes, c.expected) << c.name;
+    EXPECT_TRUE(g.UnsavedResults.empty()) << c.name;
+    EXPECT_FALSE(g.HiScoreFileStale) << c.name;
+  }
 }
 
 }  // namespace

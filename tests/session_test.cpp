@@ -389,8 +389,9 @@ TEST_F(Session, TheTitleSaysInOneLineWhenTheListCannotBeRead) {
   EXPECT_EQ(lines[0].rfind("beatrecall: cannot read the best list hiscore.sav: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("left alone"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[1].rfind("beatrecall: could not save the best list to hiscore.sav: ", 0), 0u) << lines[1];
-  EXPECT_TRUE(LinesStarting(trace, "load").empty());
-  // The game went on with its own (empty) list, and the file is as it was.
+  // The read is in the trace as any read of a file that is there; the game
+  // went on with its own (empty) list, and the file is as it was.
+  EXPECT_EQ(LinesStarting(trace, "load").size(), 1u);
   EXPECT_EQ(LinesStarting(trace, "gameover"), std::vector<std::string>{"gameover 4800 1 0"});
   EXPECT_TRUE(fs::is_symlink(kHiScoreFileName));
   std::ifstream in("list.sav", std::ios::binary);
