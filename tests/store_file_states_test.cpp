@@ -296,7 +296,10 @@ TEST(FileStates, TitleReadSaveAndWhatIsLeft) {
                                              : Kind::File;
     struct stat list {};
     const bool has_list = lstat(lists[i].c_str(), &list) == 0 && S_ISREG(list.st_mode);
+    // Root reads any file; an ordinary user lends itself read permission.
+    if (has_list && !root) chmod(lists[i].c_str(), list.st_mode | S_IRUSR);
     const std::string bytes = has_list ? ReadBytes(lists[i]) : "";
+    if (has_list && !root) chmod(lists[i].c_str(), list.st_mode & 07777);
     const After after = !has_list ? After::NoList : bytes == kNewText ? After::NewList : After::OldList;
 
     EXPECT_EQ(s.read, static_cast<int>(row.read)) << "title read: " << StatusName(s.read);
