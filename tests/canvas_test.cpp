@@ -2,9 +2,11 @@
 #include "render/cairo/cairo_canvas.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -548,6 +550,117 @@ TEST(BlendSpanTest, Sse2AndPlainPathsGiveTheSamePixels) {
 }
 #endif
 
+// The rows of a mask that hold any ink, counted from the em box's top.
+std::pair<int, int> InkRows(const TextPainter::Glyphs& g) {
+  int top = INT_MAX, bottom = INT_MIN;
+  for (int y = 0; y < g.mask.height; ++y)
+    for (int x = 0; x < g.mask.width; ++x)
+      if (g.mask.alpha[y * g.mask.stride + x] != 0) {
+        top = std::min(top, g.dy + y);
+        bottom = std::max(bottom, g.dy + y);
+      }
+  return {top, bottom};
+}
+
+// The baseline lies em x A / (A - D) below y, in whole pixels, with A and D
+// the face's typographic ascender and descender: 880 and -120 of 1000 in the
+// CJK faces, 1556 and -492 of 2048 in DejaVu Sans, a fallback whose A - D is
+// one em too. "H" stands on the baseline, so its last row is the one above.
+TEST(TextPlacementTest, BaselineLiesTheFacesAscentBelowTheTop) {
+  struct Case {
+    const char* face;
+    uint8_t size;
+    int drop;
+  };
+  const std::vector<Case> cases = {
+      {kPreferredFace, 12, 14}, {kPreferredFace, 13, 15}, {kPreferredFace, 18, 21},
+      {kPreferredFace, 22, 26}, {kPreferredFace, 24, 28}, {kPreferredFace, 36, 42},
+      {"DejaVu Sans", 12, 12},  {"DejaVu Sans", 22, 22},  {"DejaVu Sans", 36, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " size " + std::to_string(c.size));
+    ::testing::internal::CaptureStderr();
+    TextPainter painter(c.face);
+    ::testing::internal::GetCapturedStderr();
+    if (!painter.Face().preferred) {
+      ADD_FAILURE() << c.face << " is not installed";
+      continue;
+    }
+    EXPECT_EQ(painter.BaselineDrop(c.size), c.drop);
+    EXPECT_EQ(InkRows(painter.Find("H", c.size)).second, c.drop - 1);
+  }
+}
+
+// Every Japanese text fills the em box from its top at y, and no more: the
+// screens put lines right under a 16-pixel cell.
+TEST(TextPlacementTest, JapaneseTextsFillTheirEmBox) {
+  TextPainter painter;
+  for (uint8_t size : {12, 24}) {
+    const int em = size * 4 / 3;  // 96 dpi
+    for (std::string_view text : {"記憶せよ", "入力せよ", "記憶（易）", "記憶（難）", "入力",
+                                  "一位", "ニ位", "三位", "●"}) {
+      SCOPED_TRACE(std::string(text) + " size " + std::to_string(size));
+      const auto [top, bottom] = InkRows(painter.Find(text, size));
+      EXPECT_GE(top, 0);
+      EXPECT_LE(top, 2);
+      EXPECT_LE(bottom, em - 1);
+      EXPECT_GE(bottom, em - 3);
+    }
+  }
+}
+
+// The screens count on Latin letters and digits half an em wide: 8 px a
+// character at 12 points. Doubling a letter moves its ink's right edge by
+// exactly its advance.
+TEST(TextPlacementTest, LatinLettersAndDigitsAreHalfAnEmWide) {
+  TextPainter painter;
+  const std::string letters =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.!-";
+  for (uint8_t size : {12, 18, 24}) {
+    for (char ch : letters) {
+      const std::string one(1, ch), two(2, ch);
+      SCOPED_TRACE(one + " size " + std::to_string(size));
+      const TextPainter::Glyphs a = painter.Find(one, size);
+      const int width_one = a.mask.width, left_one = a.dx;
+      const TextPainter::Glyphs b = painter.Find(two, size);
+      EXPECT_EQ(b.dx, left_one);
+      EXPECT_EQ(b.mask.width - width_one, size * 2 / 3);
+    }
+  }
+}
+
+TEST(TextPainterTest, FaceWarningNamesTheFaceInUseAndThePackage) {
+  struct Case {
+    const char* name;
+    TextFace face;
+    std::vector<std::string> says;  // empty: no line at all
+  };
+  const std::vector<Case> cases = {
+      {"the wanted face", {"Wanted Face", true, true, 0.88}, {}},
+      {"a Japanese fallback",
+       {"Other CJK", false, true, 0.88},
+       {"\"Wanted Face\" Bold not found", "\"Other CJK\"", "fonts-noto-cjk brings"}},
+      {"a Latin fallback",
+       {"DejaVu Sans", false, false, 0.76},
+       {"\"DejaVu Sans\"", "no installed face shows the Japanese texts", "fonts-noto-cjk"}},
+      {"the wanted face without Japanese",
+       {"Wanted Face", true, false, 0.88},
+       {"\"Wanted Face\" lacks Japanese", "install the package fonts-noto-cjk"}},
+      {"no font at all", {"", false, false, 0.88}, {"no font is installed at all", "fonts-noto-cjk"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = FaceWarning(c.face, "Wanted Face");
+    if (c.says.empty()) {
+      EXPECT_EQ(line, "");
+      continue;
+    }
+    EXPECT_EQ(line.rfind("beatrecall: ", 0), 0u) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    for (const std::string& part : c.says) EXPECT_NE(line.find(part), std::string::npos) << line;
+  }
+}
+
 TEST(TextPainterTest, CacheStaysBoundedAndRedrawsEvictedTextsAlike) {
   auto masks_of = [](TextPainter& painter, const std::string& text) {
     const TextPainter::Glyphs g = painter.Find(text, 12);
@@ -580,6 +693,14 @@ TEST(TextPainterTest, MissingFaceFallsBackAndSaysSoOnce) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find(painter.Face().family), std::string::npos) << err;
   EXPECT_NE(err.find("fonts-noto-cjk"), std::string::npos) << err;
+  // The face it names is one that is installed.
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(painter.Face().family.c_str()));
+  FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, family);
+  EXPECT_GT(fonts != nullptr ? fonts->nfont : 0, 0) << painter.Face().family;
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(family);
+  FcPatternDestroy(pattern);
 }
 
 TEST(TextPainterTest, PreferredFaceSaysNothing) {
