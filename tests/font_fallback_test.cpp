@@ -1,0 +1,142 @@
+// The game with fonts other than its own: the real beatrecall-replay under a
+// fontconfig configuration that knows no font, or only one without Japanese.
+// It still runs the same calls to the end and says once on stderr what is
+// wrong and which package mends it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+#if !defined(BR_REPLAY_BINARY) || !defined(BR_SCREENS_DIR)
+#error "BR_REPLAY_BINARY and BR_SCREENS_DIR must be defined"
+#endif
+
+namespace br {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+struct ReplayRun {
+  int status = -1;
+  std::string trace, err;
+};
+
+// beatrecall-replay on a script in `dir`, with FONTCONFIG_FILE set when
+// `fontconfig_file` is not empty.
+ReplayRun Replay(const std::string& dir, const std::string& script, const std::string& fontconfig_file) {
+  const std::string out_path = dir + "/trace", err_path = dir + "/err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (!fontconfig_file.empty()) setenv("FONTCONFIG_FILE", fontconfig_file.c_str(), 1);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    execl(BR_REPLAY_BINARY, "beatrecall-replay", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ReplayRun run;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.trace = ReadBytes(out_path);
+  run.err = ReadBytes(err_path);
+  return run;
+}
+
+std::string FontConfig(const std::string& font_dir) {
+  std::string conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+  if (!font_dir.empty()) conf += "  <dir>" + font_dir + "</dir>\n";
+  return conf + "</fontconfig>\n";
+}
+
+// A whole game, from the title through the game over.
+const std::string kGame = std::string(BR_SCREENS_DIR) + "/game_over.script";
+
+std::string NormalTrace() {
+  TempDir dir;
+  const ReplayRun run = Replay(dir.Path(), kGame, "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.trace;
+}
+
+TEST(FontFallback, WithNoFontAtAllTheGameRunsTheSameCallsAndSaysSo) {
+  TempDir dir;
+  WriteBytes(dir.File("fonts.conf"), FontConfig(""));
+  const ReplayRun run = Replay(dir.Path(), kGame, dir.File("fonts.conf"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.trace, NormalTrace());
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("no font is installed at all"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("fonts-noto-cjk"), std::string::npos) << run.err;
+}
+
+// An installed font without the Japanese letters, and its family names.
+struct LatinFont {
+  std::string file;
+  std::vector<std::string> families;
+};
+
+LatinFont FindLatinOnlyFont() {
+  LatinFont found;
+  FcPattern* all = FcPatternCreate();
+  FcObjectSet* wanted = FcObjectSetBuild(FC_FILE, FC_FAMILY, FC_LANG, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, all, wanted);
+  FcLangSet* japanese = FcLangSetCreate();
+  FcLangSetAdd(japanese, reinterpret_cast<const FcChar8*>("ja"));
+  for (int i = 0; fonts != nullptr && i < fonts->nfont && found.file.empty(); ++i) {
+    FcChar8* file = nullptr;
+    FcLangSet* langs = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetLangSet(fonts->fonts[i], FC_LANG, 0, &langs) != FcResultMatch ||
+        FcLangSetContains(langs, japanese))
+      continue;
+    found.file = reinterpret_cast<const char*>(file);
+    FcChar8* family = nullptr;
+    for (int f = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, f, &family) == FcResultMatch; ++f)
+      found.families.emplace_back(reinterpret_cast<const char*>(family));
+  }
+  FcLangSetDestroy(japanese);
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(wanted);
+  FcPatternDestroy(all);
+  return found;
+}
+
+TEST(FontFallback, WithOnlyALatinFontTheLineNamesItAndThePackage) {
+  const LatinFont font = FindLatinOnlyFont();
+  if (font.file.empty()) GTEST_SKIP() << "every installed font has Japanese letters";
+  TempDir dir;
+  fs::create_directory(dir.File("fonts"));
+  fs::create_symlink(font.file, dir.File("fonts") + "/" + fs::path(font.file).filename().string());
+  WriteBytes(dir.File("fonts.conf"), FontConfig(dir.File("fonts")));
+  const ReplayRun run = Replay(dir.Path(), kGame, dir.File("fonts.conf"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.trace, NormalTrace());
+  ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("no installed face shows the Japanese texts"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("fonts-noto-cjk"), std::string::npos) << run.err;
+  // The face it names is the one font there is.
+  const std::string lead = "drawing texts with \"";
+  const size_t from = run.err.find(lead);
+  ASSERT_NE(from, std::string::npos) << run.err;
+  const size_t start = from + lead.size();
+  const std::string named = run.err.substr(start, run.err.find('"', start) - start);
+  EXPECT_NE(std::find(font.families.begin(), font.families.end(), named), font.families.end())
+      << named << " is not a family of " << font.file;
+}
+
+}  // namespace
+}  // namespace br
