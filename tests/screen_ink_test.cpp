@@ -231,9 +231,12 @@ const std::vector<InkCheck>& Table() {
        {{"blue cursor line", BlueCursorLine(1)}, {"white cursor line", WhiteCursorLine(1)}}},
       {"title, mode 2", "入力", 120, {50, 120, 82, 136},
        {{"blue cursor line", BlueCursorLine(2)}, {"white cursor line", WhiteCursorLine(2)}}},
-      // The dot's em cell ends on the blue line's row.
+      // The dot (which also shows each state has its cursor where meant): its
+      // em cell ends on the blue line's row.
       {"title, mode 0", "●", 82, {20, 82, 36, 98}, {},
        {{"blue cursor line", BlueCursorLine(0)}}},
+      {"title, mode 1", "●", 102, {20, 102, 36, 118}, {},
+       {{"blue cursor line", BlueCursorLine(1)}}},
       {"title, mode 2", "●", 122, {20, 122, 36, 138}, {},
        {{"blue cursor line", BlueCursorLine(2)}}},
       {"title, mode 0", "Beatrecall", 21, {15, 20, 258, 69}, {{"the menu", {0, 80, 299, 147}}}},
