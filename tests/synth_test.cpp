@@ -208,7 +208,11 @@ TEST_F(SoundFontDir, PrefersTheDefaultThenFluidR3ThenAnyByName) {
       {{"zz.sf2", "FluidR3_GM.sf2", "default-GM.sf2"}, "default-GM.sf2"},
       {{"aa.sf2", "FluidR3_GM.sf2"}, "FluidR3_GM.sf2"},
       {{"b.sf2", "a.sf2", "c.sf2"}, "a.sf2"},
-      {{"readme.txt", "gm.sf3", "sf2"}, ""},
+      {{"readme.txt", "gm.sf3", "sf2"}, "gm.sf3"},
+      {{"readme.txt", "sf2", "sf3", "x.sf2.txt"}, ""},
+      {{"FluidR3_GM.sf2", "default-GM.sf3"}, "default-GM.sf3"},
+      {{"a.sf2", "FluidR3_GM.sf3"}, "FluidR3_GM.sf3"},
+      {{"b.sf3", "c.sf2"}, "b.sf3"},
       {{}, ""},
   };
   for (const Case& c : cases) {
@@ -235,6 +239,53 @@ TEST_F(SoundFontDir, SkipsADanglingDefaultLinkAndDirectories) {
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(*found, dir_ / "other.sf2");
   EXPECT_FALSE(FindSoundFont(dir_ / "no such dir").has_value());
+}
+
+// The player's own soundfont alone, else FluidSynth's default, then the
+// folders in order; whatever is not a regular file is passed over.
+TEST_F(SoundFontDir, SearchesTheChosenFileThenFluidSynthsDefaultThenTheFolders) {
+  for (const char* d : {"sf2", "sf3", "empty"}) fs::create_directory(dir_ / d);
+  Touch("mine.sf2");
+  Touch("fluid.sf3");
+  Touch("sf2/zz.sf2");
+  Touch("sf3/default-GM.sf3");
+  struct Case {
+    const char* name;
+    SoundFontSearch search;
+    std::string expected;  // empty: none found
+  };
+  const std::vector<fs::path> dirs = {dir_ / "sf2", dir_ / "sf3"};
+  const Case cases[] = {
+      {"chosen first", {dir_ / "mine.sf2", dir_ / "fluid.sf3", dirs}, "mine.sf2"},
+      {"chosen alone", {dir_ / "missing.sf2", dir_ / "fluid.sf3", dirs}, ""},
+      {"chosen folder", {dir_ / "sf2", {}, dirs}, ""},
+      {"fluid default", {{}, dir_ / "fluid.sf3", dirs}, "fluid.sf3"},
+      {"fluid default gone", {{}, dir_ / "gone.sf3", dirs}, "sf2/zz.sf2"},
+      {"first folder", {{}, {}, dirs}, "sf2/zz.sf2"},
+      {"second folder", {{}, {}, {dir_ / "empty", dir_ / "sf3"}}, "sf3/default-GM.sf3"},
+      {"nowhere", {{}, dir_ / "gone.sf3", {dir_ / "empty"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = FindSoundFont(c.search);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(found.has_value()) << *found;
+    } else {
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(*found, dir_ / c.expected);
+    }
+  }
+}
+
+TEST(SoundFontSearchTest, SystemSearchAsksFluidSynthThenDebiansFolders) {
+  const SoundFontSearch system = SoundFontSearch::System();
+  EXPECT_TRUE(system.chosen.empty());
+  EXPECT_EQ(system.fluid_default, FluidDefaultSoundFont());
+  EXPECT_EQ(system.dirs, (std::vector<fs::path>{kSoundFontDir, kSoundFont3Dir}));
+  const SoundFontSearch mine = SoundFontSearch::System("my.sf2");
+  EXPECT_EQ(mine.chosen, "my.sf2");
+  EXPECT_TRUE(mine.fluid_default.empty());
+  EXPECT_TRUE(mine.dirs.empty());
 }
 
 // Sets an environment variable for one scope.
@@ -301,28 +352,30 @@ TEST_F(LiveOutput, WithoutSoundfontOrDeviceItIsSilentAndSaysSoOnce) {
 
   struct Case {
     const char* name;
-    fs::path soundfont_dir;
+    SoundFontSearch search;
     const char* driver;
     const char* device;  // SDL's AUDIODEV, or null
     const char* says;
   };
+  const SoundFontSearch system{{}, {}, {kSoundFontDir}};
   const Case cases[] = {
-      {"no soundfont", dir_ / "empty", "disk", nullptr, "fluid-soundfont-gm"},
-      {"not a soundfont", dir_ / "broken", "disk", nullptr, "not a SoundFont 2 file"},
-      {"no audio driver", kSoundFontDir, "no-such-driver", nullptr, "no audio output"},
+      {"no soundfont", {{}, {}, {dir_ / "empty"}}, "disk", nullptr, "fluid-soundfont-gm"},
+      {"not a soundfont", {{}, {}, {dir_ / "broken"}}, "disk", nullptr, "not a SoundFont 2 file"},
+      {"chosen file missing", {dir_ / "mine.sf2", {}, {}}, "disk", nullptr, "no soundfont file"},
+      {"no audio driver", system, "no-such-driver", nullptr, "no audio output"},
       // ALSA without the device: the library's own complaints stay off stderr.
-      {"no ALSA device", kSoundFontDir, "alsa", "no_such_pcm", "no audio output device"},
+      {"no ALSA device", system, "alsa", "no_such_pcm", "no audio output device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.soundfont_dir == kSoundFontDir && !have_soundfont) continue;
+    if (c.search.dirs == system.dirs && !have_soundfont) continue;
     ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
     std::optional<ScopedEnv> device;
     if (c.device != nullptr) device.emplace("AUDIODEV", c.device);
     fs::remove(disk_file);
     ::testing::internal::CaptureStderr();
     {
-      SynthMidiOutput out(c.soundfont_dir);
+      SynthMidiOutput out(c.search);
       out.Open();
       EXPECT_FALSE(out.Obtained().has_value());
       EXPECT_EQ(out.Synth(), nullptr);

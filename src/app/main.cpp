@@ -1,7 +1,13 @@
 // beatrecall: the game in its window, with the embedded synthesizer.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
 
+#include "app/data_folder.h"
 #include "app/desktop/desktop_platform.h"
+#include "app/options.h"
 #include "app/shell.h"
 #include "render/cairo/cairo_canvas.h"
 #include "sound/fluid/synth_output.h"
@@ -14,7 +20,19 @@ void PassHangUpOn(int) { std::raise(SIGTERM); }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const br::ParsedCommandLine command_line = br::ParseCommandLine(args);
+  if (!command_line.error.empty()) {
+    std::fprintf(stderr, "%s\n", br::UsageLine(command_line.error).c_str());
+    return 2;
+  }
+  const br::Options& options = command_line.options;
+  if (options.help || options.version) {
+    std::fputs(options.help ? br::HelpText().c_str() : br::VersionText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
   // Over a file-size limit a save should fail and keep the old list, not kill
   // the game; a line to a stderr that nobody reads any more is lost, not fatal.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -22,7 +40,18 @@ int main() {
   // Started with hang-ups ignored (nohup), the game goes on ignoring them.
   if (std::signal(SIGHUP, PassHangUpOn) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
 
-  br::DesktopPlatform platform(br::MakeDefaultMidiOutput());
+  const br::ScoreFilePlace score_file = br::PrepareScoreFile(options);
+  if (!score_file.problem.empty()) std::fprintf(stderr, "beatrecall: %s\n", score_file.problem.c_str());
+
+  const char* env_soundfont = std::getenv("BEATRECALL_SOUNDFONT");
+  const std::string soundfont = !options.soundfont.empty() ? options.soundfont
+                                : env_soundfont != nullptr && *env_soundfont != 0 ? env_soundfont
+                                                           : "";
+
+  br::DesktopSettings settings;
+  settings.scale = options.scale;
+  settings.score_path = score_file.path;
+  br::DesktopPlatform platform(br::MakeDefaultMidiOutput(soundfont), settings);
   br::CairoCanvas canvas(platform);
   br::Host host{platform, canvas, nullptr};
   br::GameState g;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app/desktop/window_icon.h"
@@ -52,6 +53,27 @@ bool ShowsNothingUnasked(const char* driver) {
   return shows_nothing && (asked == nullptr || SDL_strcasestr(asked, driver) == nullptr);
 }
 
+// Each image pixel becomes a scale x scale block: a row is widened once,
+// then copied down for the rows of its block. Only the part that fits in
+// width x height is written.
+void ScaleInto(const Image& image, int scale, uint32_t* out, int out_pitch_bytes, int width,
+               int height) {
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; y += scale) {
+    auto* row = reinterpret_cast<uint32_t*>(bytes + static_cast<ptrdiff_t>(y) * out_pitch_bytes);
+    const uint32_t* in = &image.pixels[static_cast<size_t>((y / scale) * Image::kWidth)];
+    if (scale == 1) {
+      std::memcpy(row, in, row_bytes);
+    } else {
+      for (int x = 0; x < width; x += scale)
+        std::fill_n(row + x, std::min(scale, width - x), in[x / scale]);
+    }
+    for (int dy = 1; dy < scale && y + dy < height; ++dy)
+      std::memcpy(bytes + static_cast<ptrdiff_t>(y + dy) * out_pitch_bytes, row, row_bytes);
+  }
+}
+
 void SetIcon(SDL_Window* window) {
   std::array<uint32_t, kIconSize * kIconSize> argb = WindowIconArgb();
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -63,9 +85,22 @@ void SetIcon(SDL_Window* window) {
 
 }  // namespace
 
-DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, std::string score_path)
-    : origin_(Clock::now()), midi_(std::move(midi)), score_path_(std::move(score_path)) {
+int FitScale(int usable_width, int usable_height) {
+  // N x 300 <= width / 2 and N x 150 <= height / 2.
+  const int fits = std::min(usable_width / (2 * Image::kWidth), usable_height / (2 * Image::kHeight));
+  return std::clamp(fits, 1, kMaxScale);
+}
+
+DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettings settings)
+    : scale_(settings.scale),
+      origin_(Clock::now()),
+      midi_(std::move(midi)),
+      score_path_(std::move(settings.score_path)) {
   if (midi_ == nullptr) midi_ = std::make_unique<SilentMidiOutput>();
+
+  // The name that sound servers and desktops show for the game.
+  SDL_SetHint(SDL_HINT_APP_NAME, "Beatrecall");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Beatrecall");
 
   // A plain window surface: a GL-backed one costs ten times the memory,
   // some thirty threads and a millisecond a frame for a 300 x 150 picture.
@@ -77,6 +112,16 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, std::string s
   window_ = SDL_CreateWindow("Beatrecall", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              Image::kWidth, Image::kHeight, SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) NoWindow(SDL_GetError());
+  // Sized before it is shown, for the display it opened on.
+  if (scale_ == kAutoScale) {
+    SDL_Rect usable{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    scale_ = display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0
+                 ? FitScale(usable.w, usable.h)
+                 : 1;
+  }
+  scale_ = std::clamp(scale_, 1, kMaxScale);
+  if (scale_ != 1) SDL_SetWindowSize(window_, Image::kWidth * scale_, Image::kHeight * scale_);
   SetIcon(window_);
   AskForMoveAndCloseOnly(window_);
   SDL_ShowWindow(window_);
@@ -149,14 +194,21 @@ void DesktopPlatform::Show(const Image& image) {
   if (lock && SDL_LockSurface(surface) != 0) return;
   // A window manager that ignores the size hints may give the window another
   // size: copy only what fits, and show the back colour around it.
-  const int width = std::min(surface->w, Image::kWidth);
-  const int height = std::min(surface->h, Image::kHeight);
-  if (surface->w != Image::kWidth || surface->h != Image::kHeight)
+  const int width = std::min(surface->w, Image::kWidth * scale_);
+  const int height = std::min(surface->h, Image::kHeight * scale_);
+  if (surface->w != Image::kWidth * scale_ || surface->h != Image::kHeight * scale_)
     SDL_FillRect(surface, nullptr,
                  SDL_MapRGB(surface->format, kBackColour.r, kBackColour.g, kBackColour.b));
-  // The image is 0x00RRGGBB per pixel, which SDL calls RGB888.
-  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, image.pixels.data(), Image::kWidth * 4,
-                    surface->format->format, surface->pixels, surface->pitch);
+  // The image is 0x00RRGGBB per pixel, which SDL calls RGB888, as X11's
+  // usual 24-bit visual is: then it is enlarged straight into the window.
+  if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+    ScaleInto(image, scale_, static_cast<uint32_t*>(surface->pixels), surface->pitch, width, height);
+  } else {
+    scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    ScaleInto(image, scale_, scaled_.data(), width * 4, width, height);
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, scaled_.data(), width * 4,
+                      surface->format->format, surface->pixels, surface->pitch);
+  }
   if (lock) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);
   if (&image == image_) shown_version_ = image.version;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/options.h"
 #include "game/platform.h"
 #include "game/random.h"
 #include "sound/midi_output.h"
@@ -17,14 +19,25 @@ union SDL_Event;
 
 namespace br {
 
+struct DesktopSettings {
+  // Each pixel of the image shown as a scale x scale block, 1 to kMaxScale;
+  // kAutoScale picks it from the display with FitScale.
+  int scale = 1;
+  // The best-list file that ReadScoreFile and SaveScoreFile use.
+  std::string score_path = kHiScoreFileName;
+};
+
+// The largest scale, 1 to kMaxScale, whose window fits in half the width and
+// half the height of a display's usable area; 1 when none does.
+int FitScale(int usable_width, int usable_height);
+
 class DesktopPlatform final : public Platform {
  public:
-  // Opens the window: caption "Beatrecall", a fixed 300 x 150 client area in
-  // the back colour. Without a usable display there is no game: prints one
-  // line on stderr and exits with status 1. A null midi plays silently. The
-  // best list is kept at score_path.
-  explicit DesktopPlatform(std::unique_ptr<MidiOutput> midi,
-                           std::string score_path = kHiScoreFileName);
+  // Opens the window: caption "Beatrecall", a fixed client area of 300 x 150
+  // times the scale, in the back colour. Without a usable display there is no
+  // game: prints one line on stderr and exits with status 1. A null midi
+  // plays silently.
+  explicit DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettings settings = {});
   ~DesktopPlatform() override;
   DesktopPlatform(const DesktopPlatform&) = delete;
   DesktopPlatform& operator=(const DesktopPlatform&) = delete;
@@ -35,6 +48,7 @@ class DesktopPlatform final : public Platform {
   bool KeyDown(Key key) override;
   void Present(const Image& image) override;
   MidiOutput& Midi() override { return *midi_; }
+  int Scale() const { return scale_; }
   double Random() override { return random_.Next(); }
   void Reseed() override;
   ScoreFileRead ReadScoreFile() override { return ReadScoreFileAt(score_path_); }
@@ -50,6 +64,8 @@ class DesktopPlatform final : public Platform {
   void Rest(int32_t ms_left);
 
   SDL_Window* window_ = nullptr;
+  int scale_ = 1;
+  std::vector<uint32_t> scaled_;  // the enlarged image, for a surface not in the image's format
   const Image* image_ = nullptr;
   uint64_t shown_version_ = 0;
   bool repaint_ = false;

@@ -75,7 +75,7 @@ bool IsRegularFile(const fs::path& p) {
 }  // namespace
 
 std::optional<fs::path> FindSoundFont(const fs::path& dir) {
-  for (const char* preferred : {"default-GM.sf2", "FluidR3_GM.sf2"}) {
+  for (const char* preferred : {"default-GM.sf2", "default-GM.sf3", "FluidR3_GM.sf2", "FluidR3_GM.sf3"}) {
     fs::path p = dir / preferred;
     if (IsRegularFile(p)) return p;
   }
@@ -83,10 +83,48 @@ std::optional<fs::path> FindSoundFont(const fs::path& dir) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
-    if (p.extension() == ".sf2" && IsRegularFile(p)) others.push_back(p);
+    if ((p.extension() == ".sf2" || p.extension() == ".sf3") && IsRegularFile(p)) others.push_back(p);
   }
   if (others.empty()) return std::nullopt;
   return *std::min_element(others.begin(), others.end());
+}
+
+fs::path FluidDefaultSoundFont() {
+  QuietLibraryLog();
+  fluid_settings_t* settings = new_fluid_settings();
+  if (settings == nullptr) return {};
+  char* value = nullptr;
+  fs::path found;
+  if (fluid_settings_dupstr(settings, "synth.default-soundfont", &value) == FLUID_OK && value != nullptr)
+    found = value;
+  fluid_free(value);
+  delete_fluid_settings(settings);
+  return found;
+}
+
+SoundFontSearch SoundFontSearch::System(fs::path chosen) {
+  if (!chosen.empty()) return {std::move(chosen), {}, {}};
+  return {{}, FluidDefaultSoundFont(), {kSoundFontDir, kSoundFont3Dir}};
+}
+
+std::optional<fs::path> FindSoundFont(const SoundFontSearch& search) {
+  if (!search.chosen.empty()) {
+    if (IsRegularFile(search.chosen)) return search.chosen;
+    return std::nullopt;
+  }
+  if (!search.fluid_default.empty() && IsRegularFile(search.fluid_default)) return search.fluid_default;
+  for (const fs::path& dir : search.dirs)
+    if (auto found = FindSoundFont(dir)) return found;
+  return std::nullopt;
+}
+
+std::string DescribeFailedSearch(const SoundFontSearch& search) {
+  if (!search.chosen.empty()) return "no soundfont file " + search.chosen.string();
+  std::string places;
+  if (!search.fluid_default.empty()) places = search.fluid_default.string() + " (FluidSynth's default)";
+  for (const fs::path& dir : search.dirs) places += (places.empty() ? "" : ", ") + dir.string();
+  return "no General MIDI soundfont (.sf2 or .sf3) at " + places +
+         " (install fluid-soundfont-gm, or name one with --soundfont)";
 }
 
 std::optional<std::string> SoundFontProblem(const fs::path& soundfont) {

@@ -10,16 +10,38 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace br {
 
-// Where Debian's fluid-soundfont-gm puts its soundfonts.
+// Where Debian's GM soundfont packages put their soundfonts.
 inline constexpr const char* kSoundFontDir = "/usr/share/sounds/sf2";
+inline constexpr const char* kSoundFont3Dir = "/usr/share/sounds/sf3";
 
-// default-GM.sf2, else FluidR3_GM.sf2, else the first other .sf2 by name.
-// A name only counts when it leads to a regular file, so a dangling
-// default-GM.sf2 link falls through to the next choice.
+// default-GM.sf2, default-GM.sf3, FluidR3_GM.sf2, FluidR3_GM.sf3, else the
+// first other .sf2 or .sf3 by name. A name only counts when it leads to a
+// regular file, so a dangling default-GM.sf2 link falls through to the next
+// choice.
 std::optional<std::filesystem::path> FindSoundFont(const std::filesystem::path& dir);
+
+// FluidSynth's own synth.default-soundfont (Debian points it at the GM
+// soundfont alternative); empty when the library has none.
+std::filesystem::path FluidDefaultSoundFont();
+
+// Where the game looks for its soundfont, in order.
+struct SoundFontSearch {
+  std::filesystem::path chosen;             // the player's own: when set, the only one tried
+  std::filesystem::path fluid_default;      // tried first when set
+  std::vector<std::filesystem::path> dirs;  // then each of these with FindSoundFont
+
+  // The player's choice if any, else FluidSynth's default, then Debian's folders.
+  static SoundFontSearch System(std::filesystem::path chosen = {});
+};
+
+std::optional<std::filesystem::path> FindSoundFont(const SoundFontSearch& search);
+
+// What a search that found nothing looked at, for the line on stderr.
+std::string DescribeFailedSearch(const SoundFontSearch& search);
 
 // Why the file cannot serve as the soundfont, judged from its header alone;
 // empty when it looks like one.

@@ -37,8 +37,7 @@ void QuietAlsa() {
 
 }  // namespace
 
-SynthMidiOutput::SynthMidiOutput(std::filesystem::path soundfont_dir)
-    : soundfont_dir_(std::move(soundfont_dir)) {}
+SynthMidiOutput::SynthMidiOutput(SoundFontSearch search) : search_(std::move(search)) {}
 
 SynthMidiOutput::~SynthMidiOutput() { Close(); }
 
@@ -51,10 +50,9 @@ void SynthMidiOutput::Open() {
   if (opened_) return;
   opened_ = true;
 
-  const std::optional<std::filesystem::path> soundfont = FindSoundFont(soundfont_dir_);
+  const std::optional<std::filesystem::path> soundfont = FindSoundFont(search_);
   if (!soundfont) {
-    GiveUp("no General MIDI soundfont (.sf2) in " + soundfont_dir_.string() +
-           " (install fluid-soundfont-gm)");
+    GiveUp(DescribeFailedSearch(search_));
     return;
   }
   // Judged before the device opens, so a bad file never touches the audio.
@@ -129,8 +127,8 @@ void SynthMidiOutput::Close() {
   }
 }
 
-std::unique_ptr<MidiOutput> MakeDefaultMidiOutput() {
-  return std::make_unique<SynthMidiOutput>();
+std::unique_ptr<MidiOutput> MakeDefaultMidiOutput(const std::filesystem::path& chosen) {
+  return std::make_unique<SynthMidiOutput>(SoundFontSearch::System(chosen));
 }
 
 }  // namespace br

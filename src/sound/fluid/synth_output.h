@@ -24,7 +24,7 @@ struct AudioFormat {
 
 class SynthMidiOutput final : public MidiOutput {
  public:
-  explicit SynthMidiOutput(std::filesystem::path soundfont_dir = kSoundFontDir);
+  explicit SynthMidiOutput(SoundFontSearch search = SoundFontSearch::System());
   ~SynthMidiOutput() override;
   SynthMidiOutput(const SynthMidiOutput&) = delete;
   SynthMidiOutput& operator=(const SynthMidiOutput&) = delete;
@@ -47,7 +47,7 @@ class SynthMidiOutput final : public MidiOutput {
   static void RenderInto(void* self, uint8_t* stream, int bytes);
   void GiveUp(const std::string& what_is_missing);
 
-  std::filesystem::path soundfont_dir_;
+  SoundFontSearch search_;
   bool opened_ = false;
   bool audio_subsystem_ = false;
   uint32_t device_ = 0;
@@ -55,6 +55,7 @@ class SynthMidiOutput final : public MidiOutput {
   std::optional<AudioFormat> obtained_;
 };
 
-std::unique_ptr<MidiOutput> MakeDefaultMidiOutput();
+// chosen: the player's own soundfont, or empty for the system's.
+std::unique_ptr<MidiOutput> MakeDefaultMidiOutput(const std::filesystem::path& chosen = {});
 
 }  // namespace br

@@ -1,0 +1,176 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#ifndef BR_VERSION
+#define BR_VERSION "unknown"
+#endif
+
+namespace br {
+namespace {
+
+std::string TakeScale(Options& o, std::string_view value) {
+  if (value == "auto") {
+    o.scale = kAutoScale;
+    return {};
+  }
+  int n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 1 ||
+      n > kMaxScale)
+    return "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + " or auto, not '" +
+           std::string(value) + "'";
+  o.scale = n;
+  return {};
+}
+
+std::string TakeUserData(Options& o, std::string_view) {
+  o.data_folder = DataFolder::UserData;
+  return {};
+}
+
+std::string TakeDataDir(Options& o, std::string_view value) {
+  o.data_folder = DataFolder::Named;
+  o.data_dir = value;
+  return {};
+}
+
+std::string TakeSoundFont(Options& o, std::string_view value) {
+  o.soundfont = value;
+  return {};
+}
+
+std::string TakeRecord(Options& o, std::string_view value) {
+  o.record_path = value;
+  return {};
+}
+
+std::string TakeTrace(Options& o, std::string_view value) {
+  o.trace_path = value;
+  return {};
+}
+
+std::string TakeHelp(Options& o, std::string_view) {
+  o.help = true;
+  return {};
+}
+
+std::string TakeVersion(Options& o, std::string_view) {
+  o.version = true;
+  return {};
+}
+
+constexpr std::array<OptionSpec, 8> kOptions = {{
+    {"--scale", "N|auto",
+     "show the picture N times larger (1 to 8; auto: fits half the screen)",
+     TakeScale},
+    {"--user-data", nullptr,
+     "keep the best list in $XDG_DATA_HOME/beatrecall", TakeUserData},
+    {"--data-dir", "DIR", "keep the best list in DIR", TakeDataDir},
+    {"--soundfont", "FILE", "play the sounds with this SoundFont (.sf2 or .sf3)", TakeSoundFont},
+    {"--record", "FILE", "write a journal of this session that beatrecall-replay can play back",
+     TakeRecord},
+    {"--trace", "FILE", "write this session's trace", TakeTrace},
+    {"--help", nullptr, "print this help and exit", TakeHelp},
+    {"--version", nullptr, "print the version and exit", TakeVersion},
+}};
+
+const OptionSpec* Find(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (name == spec.name) return &spec;
+  return nullptr;
+}
+
+// Checks that need the whole command line.
+std::string Conflicts(const Options& o, bool user_data, bool data_dir) {
+  if (user_data && data_dir) return "--user-data and --data-dir name two places; give one";
+  if (!o.record_path.empty() && o.record_path == o.trace_path)
+    return "--record and --trace need two different files";
+  return {};
+}
+
+}  // namespace
+
+std::span<const OptionSpec> OptionTable() { return kOptions; }
+
+ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  ParsedCommandLine out;
+  bool user_data = false, data_dir = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view word = args[i];
+    const size_t equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    const OptionSpec* spec = word.starts_with("--") ? Find(name) : nullptr;
+    if (spec == nullptr) {
+      out.error = word.starts_with("-") ? "unknown option '" + std::string(name) + "'"
+                                        : "unexpected argument '" + std::string(word) + "'";
+      return out;
+    }
+    std::string_view value;
+    if (spec->value == nullptr) {
+      if (equals != std::string_view::npos) {
+        out.error = std::string(spec->name) + " takes no value";
+        return out;
+      }
+    } else if (equals != std::string_view::npos) {
+      value = word.substr(equals + 1);
+    } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+      value = args[++i];
+    } else {
+      out.error = std::string(spec->name) + " needs a value (" + spec->value + ")";
+      return out;
+    }
+    if (spec->value != nullptr && value.empty()) {
+      out.error = std::string(spec->name) + " needs a value (" + spec->value + "), not an empty one";
+      return out;
+    }
+    out.error = spec->take(out.options, value);
+    if (!out.error.empty()) return out;
+    user_data = user_data || spec->take == TakeUserData;
+    data_dir = data_dir || spec->take == TakeDataDir;
+  }
+  out.error = Conflicts(out.options, user_data, data_dir);
+  return out;
+}
+
+std::string UsageLine(std::string_view error) {
+  std::string line = "beatrecall: " + std::string(error) + "; usage: beatrecall";
+  for (const OptionSpec& spec : kOptions) {
+    line += " [";
+    line += spec.name;
+    if (spec.value != nullptr) line += std::string(" ") + spec.value;
+    line += "]";
+  }
+  return line;
+}
+
+std::string HelpText() {
+  std::string text =
+      "Usage: beatrecall [OPTION]...\n"
+      "A rhythm game for one player at the keyboard: hear a pattern, then play it\n"
+      "back by heart with Space, F and J.\n\n";
+  size_t width = 0;
+  for (const OptionSpec& spec : kOptions)
+    width = std::max(width, std::string_view(spec.name).size() +
+                                (spec.value != nullptr ? 1 + std::string_view(spec.value).size() : 0));
+  for (const OptionSpec& spec : kOptions) {
+    std::string left = spec.name;
+    if (spec.value != nullptr) left += std::string(" ") + spec.value;
+    text += "  " + left + std::string(width + 2 - left.size(), ' ') + spec.summary + "\n";
+  }
+  text +=
+      "\nThe best list is the file hiscore.sav: in the current directory, or with\n"
+      "--user-data in $XDG_DATA_HOME/beatrecall (~/.local/share/beatrecall when\n"
+      "XDG_DATA_HOME is not set), or with --data-dir in DIR; a missing folder is\n"
+      "made, open to its owner only.\n\n"
+      "The environment variable BEATRECALL_SOUNDFONT names a SoundFont as --soundfont\n"
+      "does; the option wins. Without either the game takes FluidSynth's default\n"
+      "SoundFont, else one from /usr/share/sounds/sf2 or /usr/share/sounds/sf3.\n";
+  return text;
+}
+
+std::string VersionText() { return std::string("beatrecall ") + BR_VERSION + "\n"; }
+
+}  // namespace br

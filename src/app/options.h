@@ -1,0 +1,59 @@
+// The game's command line: one table of options, read once at start-up.
+// Without options the game is what it always was: a 300 x 150 window and
+// "hiscore.sav" in the current directory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace br {
+
+inline constexpr int kAutoScale = 0;  // the largest scale that fits the display
+inline constexpr int kMaxScale = 8;
+
+// Where the best list lives.
+enum class DataFolder : uint8_t {
+  Current,   // "hiscore.sav" in the current directory
+  UserData,  // $XDG_DATA_HOME/beatrecall
+  Named,     // the folder given with --data-dir
+};
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  int scale = 1;  // 1 to kMaxScale, or kAutoScale
+  DataFolder data_folder = DataFolder::Current;
+  std::string data_dir;     // for DataFolder::Named
+  std::string soundfont;    // empty: BEATRECALL_SOUNDFONT, else the system's
+  std::string record_path;  // empty: no journal of the session
+  std::string trace_path;   // empty: no trace of the session
+};
+
+// One row of the table: --help, the man page and the parser all follow it.
+struct OptionSpec {
+  const char* name;     // "--scale"
+  const char* value;    // what the value is called in --help ("N|auto"); null for a flag
+  const char* summary;  // one line for --help
+  // Takes the value into the options; an empty result, or why the value is bad.
+  std::string (*take)(Options& options, std::string_view value);
+};
+
+std::span<const OptionSpec> OptionTable();
+
+struct ParsedCommandLine {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+// args are the words after the program's name. "--name value" and
+// "--name=value" both work; a later option of the same name wins.
+ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+// The one line that a bad command line gets on stderr, the reason first.
+std::string UsageLine(std::string_view error);
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace br
