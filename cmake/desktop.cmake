@@ -39,5 +39,11 @@ target_compile_definitions(test_desktop PRIVATE
 add_dependencies(test_desktop br_window_probe br_icon)
 gtest_discover_tests(test_desktop DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
 
+if(benchmark_FOUND)
+  add_executable(bench_present ${BR_ROOT}/bench/present_bench.cpp ${BR_TESTS}/window/xvfb_server.cpp)
+  target_include_directories(bench_present PRIVATE ${BR_TESTS})
+  target_link_libraries(bench_present PRIVATE br_desktop benchmark::benchmark)
+endif()
+
 install(FILES ${BR_ROOT}/data/beatrecall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${BR_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)

@@ -81,9 +81,9 @@ class WindowTest : public ::testing::Test {
   }
 
   // A window of its own for the platform, on the test's X server.
-  void OpenWindow() {
+  void OpenWindow(DesktopSettings settings = {}) {
     platform_.reset();
-    platform_ = std::make_unique<DesktopPlatform>(std::make_unique<SilentMidiOutput>());
+    platform_ = std::make_unique<DesktopPlatform>(std::make_unique<SilentMidiOutput>(), settings);
     Output found = RunCommand("xdotool search --name '^Beatrecall$'");
     ASSERT_EQ(found.status, 0) << found.text;
     window_ = found.text.substr(0, found.text.find('\n'));
@@ -93,6 +93,34 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     platform_.reset();  // before its X server goes away
     server_.reset();
+  }
+
+  // A fresh X server with a screen of this size, and a window on it.
+  void UseScreen(const std::string& screen, DesktopSettings settings) {
+    platform_.reset();
+    server_ = std::make_unique<XvfbServer>(screen);
+    ASSERT_FALSE(server_->Display().empty()) << server_->Error();
+    setenv("DISPLAY", server_->Display().c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(settings));
+  }
+
+  // The whole window as the X server holds it, row after row.
+  std::vector<Rgb> WindowImage(int* width, int* height) {
+    Output out = X(BR_WINDOW_PROBE " image");
+    EXPECT_EQ(out.status, 0) << out.text.substr(0, 200);
+    std::istringstream in(out.text);
+    std::string magic;
+    int max = 0;
+    in >> magic >> *width >> *height >> max;
+    in.get();
+    std::vector<Rgb> pixels;
+    char rgb[3];
+    while (in.read(rgb, 3))
+      pixels.push_back({static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
+                        static_cast<uint8_t>(rgb[2])});
+    EXPECT_EQ(magic, "P6");
+    EXPECT_EQ(pixels.size(), static_cast<size_t>(*width) * static_cast<size_t>(*height));
+    return pixels;
   }
 
   Output X(const std::string& command) { return RunCommand(command + " " + window_); }
@@ -187,6 +215,100 @@ TEST_F(WindowTest, ExposedWindowRepaintsFromTheImage) {
   ASSERT_EQ(WindowPixel(20, 20), (Rgb{0, 0, 0}));
   for (int i = 0; i < 3; ++i) platform_->PumpEvents(0);  // the image's version is unchanged
   EXPECT_EQ(WindowPixel(20, 20), (Rgb{128, 0, 128}));
+}
+
+TEST(FitScaleTest, LargestScaleWhoseWindowFitsInHalfTheUsableArea) {
+  struct Case {
+    int width, height, scale;
+  };
+  const Case cases[] = {
+      {640, 480, 1},    {600, 300, 1},    {1199, 2000, 1},   {1200, 600, 2},   {1200, 599, 1},
+      {1366, 768, 2},   {1920, 1080, 3},  {1920, 1200, 3},   {2560, 1440, 4},  {2560, 1600, 4},
+      {3840, 2160, 6},  {5120, 2880, 8},  {7680, 4320, 8},   {0, 0, 1},        {-1, 480, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
+}
+
+// A screen large enough for the scaled windows: X can only read back a window
+// that lies wholly on the screen.
+constexpr const char* kLargeScreen = "2560x1440x24";
+
+TEST_F(WindowTest, ScaledWindowHasAFixedClientAreaScaleTimesAsLarge) {
+  struct Case {
+    int asked;
+    int scale;  // the scale the window must get
+  };
+  // auto on a 2560 x 1440 screen: 4 x 300 = 1200 <= 1280, 4 x 150 = 600 <= 720.
+  for (Case c : {Case{2, 2}, Case{kMaxScale, kMaxScale}, Case{kAutoScale, 4}}) {
+    SCOPED_TRACE("asked for " + std::to_string(c.asked));
+    ASSERT_NO_FATAL_FAILURE(UseScreen(kLargeScreen, DesktopSettings{c.asked}));
+    EXPECT_EQ(platform_->Scale(), c.scale);
+    const std::string w = std::to_string(Image::kWidth * c.scale);
+    const std::string h = std::to_string(Image::kHeight * c.scale);
+    Output info = X("xwininfo -id");
+    EXPECT_TRUE(Contains(info.text, "Width: " + w + "\n")) << info.text;
+    EXPECT_TRUE(Contains(info.text, "Height: " + h + "\n")) << info.text;
+    Output props = X("xprop WM_NORMAL_HINTS -id");
+    EXPECT_TRUE(Contains(props.text, "program specified minimum size: " + w + " by " + h)) << props.text;
+    EXPECT_TRUE(Contains(props.text, "program specified maximum size: " + w + " by " + h)) << props.text;
+  }
+  // The smallest screens still get the plain window.
+  ASSERT_NO_FATAL_FAILURE(UseScreen("800x600x24", DesktopSettings{kAutoScale}));
+  EXPECT_EQ(platform_->Scale(), 1);
+  EXPECT_TRUE(Contains(X("xwininfo -id").text, "Width: 300\n"));
+}
+
+// Every window pixel is the image pixel under it: N x N blocks. At depth 16
+// the surface is not in the image's format and goes through a conversion, so
+// the colours lose their low bits.
+TEST_F(WindowTest, ScaledScreenshotIsBlocksOfTheImage) {
+  Image image;
+  for (int y = 0; y < Image::kHeight; ++y)
+    for (int x = 0; x < Image::kWidth; ++x)
+      image.pixels[static_cast<size_t>(y * Image::kWidth + x)] =
+          (static_cast<uint32_t>(y * Image::kWidth + x + 1) * 2654435761u) >> 8;
+  ++image.version;
+  struct Case {
+    const char* screen;
+    int scale;
+    int bits;  // of each colour channel the window keeps: 8, or 5 for red at depth 16
+  };
+  for (Case c : {Case{kLargeScreen, 3, 8}, Case{"2560x1440x16", 2, 5}}) {
+    SCOPED_TRACE(std::string(c.screen) + " at scale " + std::to_string(c.scale));
+    ASSERT_NO_FATAL_FAILURE(UseScreen(c.screen, DesktopSettings{c.scale}));
+    platform_->Present(image);
+    int width = 0, height = 0;
+    const std::vector<Rgb> shot = WindowImage(&width, &height);
+    ASSERT_EQ(width, Image::kWidth * c.scale);
+    ASSERT_EQ(height, Image::kHeight * c.scale);
+    // How the probe reads back a channel kept with so many bits.
+    const auto kept = [](uint32_t v, int bits) {
+      const uint32_t max = (1u << bits) - 1;
+      return static_cast<uint8_t>((v >> (8 - bits)) * 255 / max);
+    };
+    size_t wrong = 0;
+    std::string first;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p =
+            image.pixels[static_cast<size_t>((y / c.scale) * Image::kWidth + x / c.scale)];
+        // At depth 16 green keeps 6 bits, red and blue 5.
+        const Rgb want{kept(p >> 16 & 0xff, c.bits), kept(p >> 8 & 0xff, c.bits == 8 ? 8 : 6),
+                       kept(p & 0xff, c.bits)};
+        const Rgb got = shot[static_cast<size_t>(y * width + x)];
+        if (got == want) continue;
+        if (wrong++ == 0) {
+          std::ostringstream o;
+          o << "(" << x << ", " << y << "): ";
+          PrintTo(got, &o);
+          o << " for ";
+          PrintTo(want, &o);
+          first = o.str();
+        }
+      }
+    EXPECT_EQ(wrong, 0u) << "first: " << first;
+  }
 }
 
 // Size hints are only a request; a manager that ignores them (a tiling one)

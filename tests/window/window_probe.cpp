@@ -3,6 +3,7 @@
 //   br_window_probe close WINDOW          ask the window to close (WM_DELETE_WINDOW)
 //   br_window_probe pixels WINDOW X,Y...  print "R G B" of each point, one a line
 //   br_window_probe cover WINDOW          lay a black window over it, then take it away
+//   br_window_probe image WINDOW          the whole window as a binary PPM on stdout
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -59,6 +60,24 @@ int Pixels(Display* d, Window w, int count, char** points) {
   return 0;
 }
 
+int WholeImage(Display* d, Window w) {
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, w, &a) == 0) return Fail("no such window");
+  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width),
+                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return Fail("XGetImage failed");
+  std::printf("P6\n%d %d\n255\n", a.width, a.height);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      std::putchar(static_cast<int>(Channel(p, image->red_mask)));
+      std::putchar(static_cast<int>(Channel(p, image->green_mask)));
+      std::putchar(static_cast<int>(Channel(p, image->blue_mask)));
+    }
+  XDestroyImage(image);
+  return 0;
+}
+
 int Cover(Display* d, Window w) {
   XWindowAttributes a;
   if (XGetWindowAttributes(d, w, &a) == 0) return Fail("no such window");
@@ -81,7 +100,7 @@ int Cover(Display* d, Window w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: close|pixels|cover WINDOW [X,Y...]");
+  if (argc < 3) return Fail("usage: close|pixels|cover|image WINDOW [X,Y...]");
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return Fail("cannot open the display");
   const Window w = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
@@ -92,6 +111,8 @@ int main(int argc, char** argv) {
     status = Pixels(d, w, argc - 3, argv + 3);
   } else if (std::strcmp(argv[1], "cover") == 0) {
     status = Cover(d, w);
+  } else if (std::strcmp(argv[1], "image") == 0) {
+    status = WholeImage(d, w);
   } else {
     status = Fail("unknown command");
   }

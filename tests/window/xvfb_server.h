@@ -11,9 +11,9 @@ class XvfbServer {
   // Whether an Xvfb program is on the PATH.
   static bool Installed();
 
-  // Starts Xvfb on a free display that it picks itself (-displayfd). On
-  // failure Display() is empty and Error() says why.
-  XvfbServer();
+  // Starts Xvfb on a free display that it picks itself (-displayfd), its
+  // screen WIDTHxHEIGHTxDEPTH. On failure Display() is empty and Error() says why.
+  explicit XvfbServer(const std::string& screen = "640x480x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

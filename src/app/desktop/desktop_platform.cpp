@@ -53,6 +53,22 @@ bool ShowsNothingUnasked(const char* driver) {
   return shows_nothing && (asked == nullptr || SDL_strcasestr(asked, driver) == nullptr);
 }
 
+// One image row widened to width pixels, each pixel repeated S times; a
+// constant S lets the compiler unroll and vectorise the copies.
+template <int S>
+void WidenRow(const uint32_t* in, uint32_t* out, int width) {
+  const int whole = width / S;
+  for (int x = 0; x < whole; ++x)
+    for (int k = 0; k < S; ++k) out[x * S + k] = in[x];
+  for (int x = whole * S; x < width; ++x) out[x] = in[x / S];  // a block cut by the window's edge
+}
+
+using RowWidener = void (*)(const uint32_t*, uint32_t*, int);
+constexpr std::array<RowWidener, kMaxScale> kWideners = {
+    WidenRow<1>, WidenRow<2>, WidenRow<3>, WidenRow<4>,
+    WidenRow<5>, WidenRow<6>, WidenRow<7>, WidenRow<8>,
+};
+
 // Each image pixel becomes a scale x scale block: a row is widened once,
 // then copied down for the rows of its block. Only the part that fits in
 // width x height is written.
@@ -60,15 +76,10 @@ void ScaleInto(const Image& image, int scale, uint32_t* out, int out_pitch_bytes
                int height) {
   auto* bytes = reinterpret_cast<uint8_t*>(out);
   const size_t row_bytes = static_cast<size_t>(width) * 4;
+  const RowWidener widen = kWideners[static_cast<size_t>(scale - 1)];
   for (int y = 0; y < height; y += scale) {
     auto* row = reinterpret_cast<uint32_t*>(bytes + static_cast<ptrdiff_t>(y) * out_pitch_bytes);
-    const uint32_t* in = &image.pixels[static_cast<size_t>((y / scale) * Image::kWidth)];
-    if (scale == 1) {
-      std::memcpy(row, in, row_bytes);
-    } else {
-      for (int x = 0; x < width; x += scale)
-        std::fill_n(row + x, std::min(scale, width - x), in[x / scale]);
-    }
+    widen(&image.pixels[static_cast<size_t>((y / scale) * Image::kWidth)], row, width);
     for (int dy = 1; dy < scale && y + dy < height; ++dy)
       std::memcpy(bytes + static_cast<ptrdiff_t>(y + dy) * out_pitch_bytes, row, row_bytes);
   }
