@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/desktop_platform.h"
+#include "app/desktop/desktop_platform.h"
 #include "render/image.h"
 #include "sound/midi_output.h"
 #include "window/xvfb_server.h"

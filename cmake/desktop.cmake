@@ -1,5 +1,5 @@
 # The desktop platform: the SDL2 window, its keys and its icon; the window
-# tests under Xvfb; the frame pacing measurement; the installed menu entry.
+# tests under Xvfb; the frame pacing measurement; the icons for the menus.
 pkg_check_modules(BR_X11 REQUIRED IMPORTED_TARGET x11)
 
 add_library(br_desktop STATIC
@@ -9,15 +9,27 @@ add_library(br_desktop STATIC
 target_link_libraries(br_desktop PUBLIC br_game br_render br_sound br_store
                       PRIVATE PkgConfig::SDL2 PkgConfig::BR_X11)
 
-# The icon as a PNG for the desktop's menus, drawn from the same table.
+# The icon as PNGs for the desktop's menus and software centres, drawn from
+# the same table: the 32 x 32 art and its whole-pixel enlargements.
 add_executable(br_write_icon ${BR_ROOT}/tools/write_icon_png.cpp)
 target_link_libraries(br_write_icon PRIVATE br_desktop PkgConfig::PANGOCAIRO)
-set(BR_ICON_PNG ${CMAKE_CURRENT_BINARY_DIR}/beatrecall.png)
-add_custom_command(OUTPUT ${BR_ICON_PNG}
-  COMMAND br_write_icon ${BR_ICON_PNG}
-  DEPENDS br_write_icon
-  COMMENT "Drawing the icon")
-add_custom_target(br_icon ALL DEPENDS ${BR_ICON_PNG})
+set(BR_ICON_SIZES 32 64 128 256)
+set(BR_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons)
+set(BR_ICON_PNGS)
+foreach(size ${BR_ICON_SIZES})
+  set(png ${BR_ICON_DIR}/${size}/beatrecall.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_ICON_DIR}/${size}
+    COMMAND br_write_icon ${png} ${size}
+    DEPENDS br_write_icon
+    COMMENT "Drawing the ${size} x ${size} icon")
+  list(APPEND BR_ICON_PNGS ${png})
+endforeach()
+add_custom_target(br_icon ALL DEPENDS ${BR_ICON_PNGS})
+
+if(NOT BUILD_TESTING)
+  return()
+endif()
 
 # Frame period and CPU use on a real window: run it under an X server,
 # e.g. xvfb-run -a ./br_frame_pacing
@@ -32,18 +44,15 @@ target_link_libraries(br_window_probe PRIVATE PkgConfig::BR_X11)
 include(GoogleTest)
 add_executable(test_desktop ${BR_TESTS}/window/desktop_test.cpp ${BR_TESTS}/window/xvfb_server.cpp)
 target_include_directories(test_desktop PRIVATE ${BR_TESTS})
-target_link_libraries(test_desktop PRIVATE br_desktop GTest::gtest_main)
+target_link_libraries(test_desktop PRIVATE br_desktop PkgConfig::PANGOCAIRO GTest::gtest_main)
 target_compile_definitions(test_desktop PRIVATE
   BR_WINDOW_PROBE="$<TARGET_FILE:br_window_probe>"
-  BR_ICON_PNG="${BR_ICON_PNG}")
+  BR_ICON_DIR="${BR_ICON_DIR}")
 add_dependencies(test_desktop br_window_probe br_icon)
-gtest_discover_tests(test_desktop DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+gtest_discover_tests(test_desktop DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60 LABELS window)
 
 if(benchmark_FOUND)
   add_executable(bench_present ${BR_ROOT}/bench/present_bench.cpp ${BR_TESTS}/window/xvfb_server.cpp)
   target_include_directories(bench_present PRIVATE ${BR_TESTS})
   target_link_libraries(bench_present PRIVATE br_desktop benchmark::benchmark)
 endif()
-
-install(FILES ${BR_ROOT}/data/beatrecall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${BR_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)

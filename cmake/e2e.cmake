@@ -1,5 +1,5 @@
 # The real game under Xvfb with real key presses and SDL's disk audio.
-if(TARGET br_window_probe)
+if(BUILD_TESTING)
   include(GoogleTest)
   add_executable(test_e2e ${BR_TESTS}/e2e/game_e2e_test.cpp ${BR_TESTS}/window/xvfb_server.cpp)
   target_include_directories(test_e2e PRIVATE ${BR_TESTS})
@@ -10,10 +10,6 @@ if(TARGET br_window_probe)
   add_dependencies(test_e2e beatrecall br_window_probe)
   # Real time: a busy machine stretches the frames and the disk driver's audio
   # clock, so these run alone.
-  gtest_discover_tests(test_e2e DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  gtest_discover_tests(test_e2e DISCOVERY_MODE PRE_TEST
+                       PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE LABELS realtime)
 endif()
-
-# cmake --install puts the game, its menu entry and its icon in place.
-add_test(NAME install_rules
-         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-                 -DPREFIX=${CMAKE_BINARY_DIR}/install-check -P ${BR_TESTS}/install_check.cmake)

@@ -11,11 +11,13 @@ add_library(br_game STATIC
 target_include_directories(br_game PUBLIC ${BR_SRC})
 target_link_libraries(br_game PUBLIC br_sound)
 
-include(GoogleTest)
-add_executable(test_rules
-  ${BR_TESTS}/setup_test.cpp
-  ${BR_TESTS}/stage_test.cpp
-  ${BR_TESTS}/judge_test.cpp)
-target_include_directories(test_rules PRIVATE ${BR_TESTS})
-target_link_libraries(test_rules PRIVATE br_game br_store GTest::gtest_main)
-gtest_discover_tests(test_rules)
+if(BUILD_TESTING)
+  include(GoogleTest)
+  add_executable(test_rules
+    ${BR_TESTS}/setup_test.cpp
+    ${BR_TESTS}/stage_test.cpp
+    ${BR_TESTS}/judge_test.cpp)
+  target_include_directories(test_rules PRIVATE ${BR_TESTS})
+  target_link_libraries(test_rules PRIVATE br_game br_store GTest::gtest_main)
+  gtest_discover_tests(test_rules PROPERTIES LABELS unit)
+endif()

@@ -1,6 +1,10 @@
 # Reliability: fuzz targets and their seeds, the kill -9 saver, the soak of a
 # thousand games, long games, and closes at random moments.
 
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
 set(BR_REL_TESTS ${BR_TESTS}/reliability)
 set(BR_FUZZ_DIR ${BR_ROOT}/fuzz)
 
@@ -26,6 +30,7 @@ foreach(target fuzz_hiscore fuzz_script)
     target_link_libraries(${target}_corpus PRIVATE ${lib})
     add_test(NAME reliability_${target}_seeds
              COMMAND ${target}_corpus ${BR_FUZZ_DIR}/corpus/${target})
+    set_tests_properties(reliability_${target}_seeds PROPERTIES LABELS reliability)
   endif()
 endforeach()
 
@@ -40,7 +45,7 @@ target_link_libraries(test_reliability_store PRIVATE br_store GTest::gtest_main)
 target_compile_definitions(test_reliability_store PRIVATE
   BR_SAVER_BINARY="$<TARGET_FILE:reliability_saver>")
 add_dependencies(test_reliability_store reliability_saver)
-gtest_discover_tests(test_reliability_store TEST_PREFIX reliability_)
+gtest_discover_tests(test_reliability_store TEST_PREFIX reliability_ PROPERTIES LABELS reliability)
 
 # Two games saving in one folder at once never lose a place.
 if(TARGET br_flow)
@@ -56,15 +61,18 @@ endif()
 add_executable(test_reliability_soak ${BR_REL_TESTS}/soak_test.cpp)
 target_include_directories(test_reliability_soak PRIVATE ${BR_REL_TESTS} ${BR_TESTS})
 target_link_libraries(test_reliability_soak PRIVATE br_replay GTest::gtest_main)
-gtest_discover_tests(test_reliability_soak TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
+gtest_discover_tests(test_reliability_soak TEST_PREFIX reliability_
+                     PROPERTIES TIMEOUT 120 LABELS reliability)
 
 add_executable(test_reliability_close ${BR_REL_TESTS}/close_test.cpp)
 target_include_directories(test_reliability_close PRIVATE ${BR_REL_TESTS} ${BR_TESTS})
 target_link_libraries(test_reliability_close PRIVATE br_replay GTest::gtest_main)
-gtest_discover_tests(test_reliability_close TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
+gtest_discover_tests(test_reliability_close TEST_PREFIX reliability_
+                     PROPERTIES TIMEOUT 120 LABELS reliability)
 
 # The long games need no script: a player that reads the game's state.
 add_executable(test_reliability_long ${BR_REL_TESTS}/long_game_test.cpp)
 target_include_directories(test_reliability_long PRIVATE ${BR_REL_TESTS} ${BR_TESTS})
 target_link_libraries(test_reliability_long PRIVATE br_flow br_cairo br_replay GTest::gtest_main)
-gtest_discover_tests(test_reliability_long TEST_PREFIX reliability_ PROPERTIES TIMEOUT 120)
+gtest_discover_tests(test_reliability_long TEST_PREFIX reliability_
+                     PROPERTIES TIMEOUT 120 LABELS reliability)

@@ -1,6 +1,12 @@
 # The replay kit: the script, the scripted platform, the recording canvas and
 # MIDI output, and the runner beatrecall-replay that plays the whole program
-# against a script.
+# against a script. A developer's tool: built with the tests, and installed
+# only with BR_INSTALL_REPLAY (or as the install component "replay").
+option(BR_INSTALL_REPLAY "Install beatrecall-replay and its man page" OFF)
+if(NOT BUILD_TESTING AND NOT BR_INSTALL_REPLAY)
+  return()
+endif()
+
 add_library(br_replay STATIC
   ${BR_SRC}/app/replay/script.cpp
   ${BR_SRC}/app/replay/scripted_platform.cpp
@@ -12,7 +18,17 @@ target_link_libraries(br_replay PUBLIC br_flow br_cairo br_store br_game br_rend
 
 add_executable(beatrecall-replay ${BR_SRC}/app/replay/replay_main.cpp)
 target_link_libraries(beatrecall-replay PRIVATE br_replay)
-install(TARGETS beatrecall-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(NOT BR_INSTALL_REPLAY)
+  set(BR_REPLAY_INSTALL_EXCLUDE EXCLUDE_FROM_ALL)
+endif()
+install(TARGETS beatrecall-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT replay ${BR_REPLAY_INSTALL_EXCLUDE})
+install(FILES ${CMAKE_BINARY_DIR}/man/beatrecall-replay.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT replay ${BR_REPLAY_INSTALL_EXCLUDE})
+
+if(NOT BUILD_TESTING)
+  return()
+endif()
 
 include(GoogleTest)
 
@@ -23,7 +39,7 @@ add_executable(test_scripted
   ${BR_TESTS}/scripted_platform_test.cpp)
 target_include_directories(test_scripted PRIVATE ${BR_TESTS})
 target_link_libraries(test_scripted PRIVATE br_replay GTest::gtest_main)
-gtest_discover_tests(test_scripted)
+gtest_discover_tests(test_scripted PROPERTIES LABELS unit)
 
 # The play screen and the play loop, recorded call by call.
 add_executable(test_play
@@ -31,7 +47,7 @@ add_executable(test_play
   ${BR_TESTS}/play_loop_test.cpp)
 target_include_directories(test_play PRIVATE ${BR_TESTS})
 target_link_libraries(test_play PRIVATE br_flow br_replay GTest::gtest_main)
-gtest_discover_tests(test_play DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(test_play DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 
 add_executable(test_replay ${BR_TESTS}/replay_test.cpp)
 target_include_directories(test_replay PRIVATE ${BR_TESTS})
@@ -40,12 +56,12 @@ target_compile_definitions(test_replay PRIVATE
   BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>"
   BR_GOLDEN_DIR="${BR_TESTS}/golden")
 add_dependencies(test_replay beatrecall-replay)
-gtest_discover_tests(test_replay)
+gtest_discover_tests(test_replay PROPERTIES LABELS unit)
 
 # Whole sessions of the real program through the scripted platform.
 add_executable(test_session ${BR_TESTS}/session_test.cpp)
 target_link_libraries(test_session PRIVATE br_replay GTest::gtest_main)
-gtest_discover_tests(test_session)
+gtest_discover_tests(test_session PROPERTIES LABELS unit)
 
 if(benchmark_FOUND)
   add_executable(bench_replay ${BR_ROOT}/bench/replay_bench.cpp)

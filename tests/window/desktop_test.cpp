@@ -1,10 +1,12 @@
 // The desktop window on a real X server (an Xvfb of the test's own), looked at
 // from outside with the usual X tools.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/desktop/desktop_platform.h"
+#include "app/desktop/window_icon.h"
 #include "game/random.h"
 #include "render/image.h"
 #include "sound/midi_output.h"
@@ -441,19 +444,43 @@ TEST(DesktopPlatformTest, WithoutADisplayPrintsOneLineAndExitsWithStatusOne) {
   rmdir(runtime_dir);
 }
 
-TEST(DesktopIconTest, InstalledPngIs32By32) {
-  std::ifstream png(BR_ICON_PNG, std::ios::binary);
-  ASSERT_TRUE(png) << BR_ICON_PNG;
-  unsigned char head[24] = {};
-  png.read(reinterpret_cast<char*>(head), sizeof head);
-  ASSERT_EQ(std::string(reinterpret_cast<char*>(head + 1), 3), "PNG");
-  ASSERT_EQ(std::string(reinterpret_cast<char*>(head + 12), 4), "IHDR");
-  auto be32 = [&](int at) {
-    return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 |
-           head[at + 3];
-  };
-  EXPECT_EQ(be32(16), 32u);
-  EXPECT_EQ(be32(20), 32u);
+// The menu icons: PNGs of each installed size, every pixel the 32 x 32 art's
+// pixel under it.
+TEST(DesktopIconTest, InstalledPngsAreWholePixelEnlargementsOfTheArt) {
+  const auto art = WindowIconArgb();
+  for (int size : {32, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const std::string path = std::string(BR_ICON_DIR) + "/" + std::to_string(size) + "/beatrecall.png";
+    std::ifstream png(path, std::ios::binary);
+    ASSERT_TRUE(png) << path;
+    unsigned char head[24] = {};
+    png.read(reinterpret_cast<char*>(head), sizeof head);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(head + 1), 3), "PNG");
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(head + 12), 4), "IHDR");
+    auto be32 = [&](int at) {
+      return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 |
+             head[at + 3];
+    };
+    EXPECT_EQ(be32(16), static_cast<uint32_t>(size));
+    EXPECT_EQ(be32(20), static_cast<uint32_t>(size));
+
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(image), size);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const int n = size / kIconSize;
+    int wrong = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        uint32_t got;
+        std::memcpy(&got, data + y * stride + x * 4, 4);
+        // Opaque or clear only, so premultiplying changes nothing.
+        wrong += got != art[static_cast<size_t>((y / n) * kIconSize + x / n)];
+      }
+    cairo_surface_destroy(image);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace

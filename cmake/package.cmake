@@ -1,0 +1,92 @@
+# What `cmake --install` and `cpack -G DEB` put in place besides the programs:
+# the menu entry, the AppStream metainfo, the icons and the man pages; and the
+# tests of the installed tree, the .deb and the build without the tests.
+set(BR_APP_ID org.beatrecall.beatrecall)
+
+# Man pages go compressed, as Debian keeps them.
+find_program(BR_GZIP gzip REQUIRED)
+foreach(page beatrecall.6 beatrecall-replay.1)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${BR_GZIP} -9 -n -c ${BR_ROOT}/data/${page} > ${CMAKE_BINARY_DIR}/man/${page}.gz
+    DEPENDS ${BR_ROOT}/data/${page}
+    VERBATIM)
+  list(APPEND BR_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${page}.gz)
+endforeach()
+add_custom_target(br_man ALL DEPENDS ${BR_MAN_PAGES})
+
+install(FILES ${CMAKE_BINARY_DIR}/man/beatrecall.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${BR_ROOT}/data/beatrecall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${BR_ROOT}/data/${BR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size ${BR_ICON_SIZES})
+  install(FILES ${BR_ICON_DIR}/${size}/beatrecall.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+# The Debian package: the libraries' packages found from the binary, plus the
+# Japanese font the screens are drawn in and a General MIDI soundfont.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME beatrecall)
+set(CPACK_PACKAGE_VENDOR "The Beatrecall project")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rhythm game: hear a pattern, then play it back by heart")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A small rhythm game for one player at the keyboard. Over a steady metronome\n"
+    "the game plays a pattern of notes; you answer each note with Space, F or J\n"
+    "at its moment and are judged on your timing. Two recall modes, where the\n"
+    "pattern is played first and answered by heart, and an input mode.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Beatrecall maintainers <maintainers@beatrecall.org>")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-noto-cjk, fluid-soundfont-gm | sf2-soundfont-gm | sf3-soundfont-gm")
+include(CPack)
+
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
+# The tree `cmake --install` makes under DESTDIR, file by file; the replay
+# runner only as its own component.
+add_test(NAME install_tree
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DSCRATCH=${CMAKE_BINARY_DIR}/install-check -DINSTALL_REPLAY=${BR_INSTALL_REPLAY}
+                 -P ${BR_TESTS}/install_check.cmake)
+
+# The menu entry and the metainfo as the desktop's own validators read them;
+# skipped (status 77) where the validator is not installed.
+add_test(NAME install_desktop_entry_valid
+         COMMAND sh -c "command -v desktop-file-validate >/dev/null || exit 77; desktop-file-validate \"$0\""
+                 ${BR_ROOT}/data/beatrecall.desktop)
+add_test(NAME install_metainfo_valid
+         COMMAND sh -c "command -v appstreamcli >/dev/null || exit 77; appstreamcli validate --no-net --pedantic \"$0\""
+                 ${BR_ROOT}/data/${BR_APP_ID}.metainfo.xml)
+set_tests_properties(install_desktop_entry_valid install_metainfo_valid PROPERTIES SKIP_RETURN_CODE 77)
+
+set_tests_properties(install_tree install_desktop_entry_valid install_metainfo_valid
+                     PROPERTIES LABELS install)
+
+# The package and the plain build say nothing more under the sanitizers, and
+# would only cost the sanitized run two more builds.
+if(BR_SANITIZE)
+  return()
+endif()
+
+# cpack -G DEB, then the package unpacked and its game run.
+add_test(NAME install_debian_package
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DSCRATCH=${CMAKE_BINARY_DIR}/deb-check -DVERSION=${PROJECT_VERSION}
+                 -P ${BR_TESTS}/deb_check.cmake)
+
+# The game alone, configured as a player would without GoogleTest or Google
+# Benchmark: it must build, and build no test.
+add_test(NAME install_build_without_tests
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${BR_ROOT} -DSCRATCH=${CMAKE_BINARY_DIR}/no-tests-check
+                 -DBUILD_TYPE=${CMAKE_BUILD_TYPE} -P ${BR_TESTS}/no_tests_build_check.cmake)
+
+set_tests_properties(install_debian_package install_build_without_tests PROPERTIES LABELS install)
+# Both pack and install from this build's tree.
+set_tests_properties(install_tree install_debian_package PROPERTIES RESOURCE_LOCK build_tree_install)
