@@ -66,8 +66,11 @@ add_test(NAME install_metainfo_valid
                  ${BR_ROOT}/data/${BR_APP_ID}.metainfo.xml)
 set_tests_properties(install_desktop_entry_valid install_metainfo_valid PROPERTIES SKIP_RETURN_CODE 77)
 
+# tools/setup.sh for a user without sudo, and with it.
+add_test(NAME install_setup_script COMMAND bash ${BR_TESTS}/setup_check.sh ${BR_ROOT})
+
 set_tests_properties(install_tree install_desktop_entry_valid install_metainfo_valid
-                     PROPERTIES LABELS install)
+                     install_setup_script PROPERTIES LABELS install)
 
 # The package and the plain build say nothing more under the sanitizers, and
 # would only cost the sanitized run two more builds.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages), builds, then plays or tests.
-#   tools/setup.sh play   build and start the game
+#   tools/setup.sh play [OPTION...]   build and start the game (options go to it)
 #   tools/setup.sh test   build and run every test
 set -euo pipefail
 
@@ -10,7 +10,7 @@ cd "$here"
 game_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
   libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev)
 
 install_missing() {
   local missing=()
@@ -18,26 +18,34 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  # sudo resets the environment, so the setting goes through env.
+  local sudo=(env DEBIAN_FRONTEND=noninteractive)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "setup.sh: packages missing and no sudo; as root run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=(sudo "${sudo[@]}")
+  fi
   echo "Installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
 case "${1:-}" in
   play)
-    install_missing "${game_packages[@]}" "${test_packages[@]:0:3}"
-    build build
-    exec ./build/beatrecall
+    # Only the game and what cmake --install needs: no test package, no test.
+    install_missing "${game_packages[@]}"
+    build build -DBUILD_TESTING=OFF
+    exec ./build/beatrecall "${@:2}"
     ;;
   test)
     install_missing "${game_packages[@]}" "${test_packages[@]}"

@@ -3,7 +3,9 @@
 // in the middle of a game, and the count-in heard through SDL's disk audio.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +46,10 @@ std::string Shell(const std::string& command, int* status = nullptr) {
   return text;
 }
 
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -61,8 +67,10 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 // How the game is started, for the tests of signals.
 struct Start {
   const char* audio_driver = "disk";
-  bool stderr_unread = false;   // a pipe whose reader has gone
+  bool stderr_unread = false;   // a pipe whose reader has gone; else stderr.txt in the folder
   bool hangup_ignored = false;  // as nohup starts it
+  std::vector<std::string> args;  // the game's options
+  std::vector<std::pair<std::string, std::string>> env;  // set, or unset when empty
 };
 
 class GameEndToEnd : public ::testing::Test {
@@ -99,6 +107,9 @@ class GameEndToEnd : public ::testing::Test {
     if (pid_ == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(126);
       if (how.stderr_unread && dup2(unread[1], 2) != 2) _exit(126);
+      // Kept in the test's directory, which stays when a test fails.
+      const int err = how.stderr_unread ? -1 : open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, STDERR_FILENO);
       signal(SIGPIPE, SIG_DFL);
       signal(SIGHUP, how.hangup_ignored ? SIG_IGN : SIG_DFL);
       setenv("DISPLAY", server_->Display().c_str(), 1);
@@ -106,7 +117,17 @@ class GameEndToEnd : public ::testing::Test {
       setenv("SDL_VIDEODRIVER", "x11", 1);
       setenv("SDL_AUDIODRIVER", how.audio_driver, 1);
       setenv("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").c_str(), 1);
-      execl(BR_GAME_BINARY, BR_GAME_BINARY, static_cast<char*>(nullptr));
+      for (const auto& [name, value] : how.env) {
+        if (value.empty()) {
+          unsetenv(name.c_str());
+        } else {
+          setenv(name.c_str(), value.c_str(), 1);
+        }
+      }
+      std::vector<char*> argv{const_cast<char*>(BR_GAME_BINARY)};
+      for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(BR_GAME_BINARY, argv.data());
       _exit(127);
     }
     if (how.stderr_unread) close(unread[1]);
@@ -318,6 +339,86 @@ TEST_F(GameEndToEnd, HangUpEndsTheGameLikeAClose) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(dir_ / "hiscore.sav"), bytes);
+  }
+}
+
+// The menu entry's options: the best list in the XDG data folder, made for
+// it, read on the title; the window twice as large with the title drawn in
+// 2 x 2 blocks.
+TEST_F(GameEndToEnd, UserDataAndScaleTwoKeepTheListInTheXdgFolder) {
+  const fs::path home = dir_ / "home";
+  fs::create_directories(home);
+  // The first place of the recall-easy list, at twice its place on the title.
+  const auto first_place = [&] { return Region(320, 160, 400, 190); };
+  const auto run = [&](const std::vector<std::pair<std::string, std::string>>& env) {
+    Launch({.args = {"--user-data", "--scale", "2"}, .env = env});
+    // The cursor's underline at (60, 97), a 2 x 2 block from (120, 194).
+    EXPECT_TRUE(WaitFor([&] { return Pixel(120, 194) == Rgb{0, 0, 128}; }, 5s)) << "no title";
+    EXPECT_EQ(Pixel(121, 195), (Rgb{0, 0, 128}));
+    EXPECT_TRUE(Contains(X("xwininfo -id " + window_), "Width: 600\n"));
+    const std::vector<Rgb> shown = first_place();
+    Close();
+    const int status = WaitExit(2s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return shown;
+  };
+  const auto mode = [](const fs::path& p) {
+    struct stat st{};
+    return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+
+  struct Case {
+    const char* name;
+    std::string xdg_data_home;  // empty: unset
+    fs::path folder;
+  };
+  const Case cases[] = {
+      {"XDG_DATA_HOME unset", "", home / ".local" / "share" / "beatrecall"},
+      {"XDG_DATA_HOME set", (dir_ / "xdg").string(), dir_ / "xdg" / "beatrecall"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"HOME", home.string()}, {"XDG_DATA_HOME", c.xdg_data_home}};
+    const std::vector<Rgb> empty_list = run(env);
+    ASSERT_TRUE(fs::is_directory(c.folder));
+    EXPECT_EQ(mode(c.folder), 0700u);
+
+    GameState g;
+    g.HiScore[0][0] = 987654;
+    g.HiLevel[0][0] = 42;
+    ASSERT_TRUE(SaveHiScores(g, (c.folder / "hiscore.sav").string()));
+    EXPECT_NE(run(env), empty_list) << "the title did not show the list in " << c.folder;
+    fs::remove(c.folder / "hiscore.sav");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "hiscore.sav"));
+}
+
+// The player's own soundfont: --soundfont first, then BEATRECALL_SOUNDFONT,
+// used alone; one that is not there is named on stderr and the game plays on
+// without sound.
+TEST_F(GameEndToEnd, PlayersOwnSoundFontComesFromTheOptionThenTheEnvironment) {
+  const std::string option = (dir_ / "option.sf2").string();
+  const std::string env = (dir_ / "env.sf3").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string env_value;  // empty: unset
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"--soundfont", option}, env, option},
+      {{}, env, env},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    Launch({.args = c.args, .env = {{"BEATRECALL_SOUNDFONT", c.env_value}}});
+    ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s)) << "no title";
+    Close();
+    const int status = WaitExit(2s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(Contains(ReadFile(dir_ / "stderr.txt"),
+                         "beatrecall: no soundfont file " + c.named + "; playing without sound\n"))
+        << ReadFile(dir_ / "stderr.txt");
   }
 }
 

@@ -123,16 +123,19 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
   window_ = SDL_CreateWindow("Beatrecall", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              Image::kWidth, Image::kHeight, SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) NoWindow(SDL_GetError());
-  // Sized before it is shown, for the display it opened on.
+  // Sized before it is shown, for the display it opened on, and centred there
+  // again as SDL centres a new window.
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
   if (scale_ == kAutoScale) {
     SDL_Rect usable{};
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    scale_ = display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0
-                 ? FitScale(usable.w, usable.h)
-                 : 1;
+    scale_ = SDL_GetDisplayUsableBounds(display, &usable) == 0 ? FitScale(usable.w, usable.h) : 1;
   }
   scale_ = std::clamp(scale_, 1, kMaxScale);
-  if (scale_ != 1) SDL_SetWindowSize(window_, Image::kWidth * scale_, Image::kHeight * scale_);
+  if (scale_ != 1) {
+    SDL_SetWindowSize(window_, Image::kWidth * scale_, Image::kHeight * scale_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  }
   SetIcon(window_);
   AskForMoveAndCloseOnly(window_);
   SDL_ShowWindow(window_);
