@@ -31,9 +31,10 @@ set(CPACK_PACKAGE_VENDOR "The Beatrecall project")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rhythm game: hear a pattern, then play it back by heart")
 set(CPACK_PACKAGE_DESCRIPTION
     "A small rhythm game for one player at the keyboard. Over a steady metronome\n"
-    "the game plays a pattern of notes; you answer each note with Space, F or J\n"
+    "the game plays a pattern of notes. You answer each note with Space, F or J\n"
     "at its moment and are judged on your timing. Two recall modes, where the\n"
     "pattern is played first and answered by heart, and an input mode.")
+# The lines as one text: a list of them would be joined with semicolons.
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
