@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace br {
+#include "app/window_scale.h"
 
-inline constexpr int kAutoScale = 0;  // the largest scale that fits the display
-inline constexpr int kMaxScale = 8;
+namespace br {
 
 // Where the best list lives.
 enum class DataFolder : uint8_t {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/window_scale.h"
 #include "game/platform.h"
 #include "game/random.h"
 #include "sound/midi_output.h"
