@@ -69,8 +69,8 @@ struct Start {
   const char* audio_driver = "disk";
   bool stderr_unread = false;   // a pipe whose reader has gone; else stderr.txt in the folder
   bool hangup_ignored = false;  // as nohup starts it
-  std::vector<std::string> args;  // the game's options
-  std::vector<std::pair<std::string, std::string>> env;  // set, or unset when empty
+  std::vector<std::string> args = {};  // the game's options
+  std::vector<std::pair<std::string, std::string>> env = {};  // set, or unset when empty
 };
 
 class GameEndToEnd : public ::testing::Test {
