@@ -1,6 +1,9 @@
 # The texts on the real screens: ink checks on the Cairo canvas, and the
 # enlarger that turns replay frames into the README's screenshots
 # (tools/make_screens.sh).
+if(NOT BUILD_TESTING)
+  return()
+endif()
 
 add_executable(br_enlarge_png ${BR_ROOT}/tools/enlarge_png.cpp)
 target_link_libraries(br_enlarge_png PRIVATE PkgConfig::PANGOCAIRO)
@@ -13,4 +16,4 @@ target_compile_definitions(test_screens PRIVATE
   BR_SCREENS_DIR="${BR_TESTS}/screens"
   BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>")
 add_dependencies(test_screens beatrecall-replay)
-gtest_discover_tests(test_screens)
+gtest_discover_tests(test_screens PROPERTIES LABELS unit)
