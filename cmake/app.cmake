@@ -1,12 +1,12 @@
 # The game itself: the command line, the desktop platform, the Cairo canvas,
-# the synthesizer.
+# the synthesizer; the replay kit records a session when asked.
 add_library(br_options STATIC ${BR_SRC}/app/options.cpp ${BR_SRC}/app/data_folder.cpp)
 target_include_directories(br_options PUBLIC ${BR_SRC})
 target_link_libraries(br_options PUBLIC br_store)
 target_compile_definitions(br_options PRIVATE BR_VERSION="${PROJECT_VERSION}")
 
 add_executable(beatrecall ${BR_SRC}/app/main.cpp)
-target_link_libraries(beatrecall PRIVATE br_options br_flow br_desktop br_cairo br_fluid)
+target_link_libraries(beatrecall PRIVATE br_options br_flow br_desktop br_cairo br_fluid br_replay)
 install(TARGETS beatrecall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(BUILD_TESTING)

@@ -1,20 +1,29 @@
 # The replay kit: the script, the scripted platform, the recording canvas and
 # MIDI output, and the runner beatrecall-replay that plays the whole program
-# against a script. A developer's tool: built with the tests, and installed
-# only with BR_INSTALL_REPLAY (or as the install component "replay").
+# against a script; the journal of a real session, its recorder and the
+# platform that plays it back. The game records with the kit, so the library
+# is always built; the runner is a developer's tool: built with the tests, and
+# installed only with BR_INSTALL_REPLAY (or as the install component "replay").
+add_library(br_replay STATIC
+  ${BR_SRC}/app/replay/script.cpp
+  ${BR_SRC}/app/replay/scripted_platform.cpp
+  ${BR_SRC}/app/replay/frame_files.cpp
+  ${BR_SRC}/app/replay/recording_canvas.cpp
+  ${BR_SRC}/app/replay/recording_midi_output.cpp
+  ${BR_SRC}/app/replay/replay.cpp
+  ${BR_SRC}/app/replay/journal.cpp
+  ${BR_SRC}/app/replay/journal_platform.cpp
+  ${BR_SRC}/app/replay/journal_replay.cpp
+  ${BR_SRC}/app/replay/line_file.cpp
+  ${BR_SRC}/app/replay/recording_platform.cpp
+  ${BR_SRC}/app/replay/live_session.cpp)
+# The real canvas draws under the recording one for --frames.
+target_link_libraries(br_replay PUBLIC br_flow br_cairo br_store br_game br_render br_sound)
+
 option(BR_INSTALL_REPLAY "Install beatrecall-replay and its man page" OFF)
 if(NOT BUILD_TESTING AND NOT BR_INSTALL_REPLAY)
   return()
 endif()
-
-add_library(br_replay STATIC
-  ${BR_SRC}/app/replay/script.cpp
-  ${BR_SRC}/app/replay/scripted_platform.cpp
-  ${BR_SRC}/app/replay/recording_canvas.cpp
-  ${BR_SRC}/app/replay/recording_midi_output.cpp
-  ${BR_SRC}/app/replay/replay.cpp)
-# The real canvas draws under the recording one for --frames.
-target_link_libraries(br_replay PUBLIC br_flow br_cairo br_store br_game br_render br_sound)
 
 add_executable(beatrecall-replay ${BR_SRC}/app/replay/replay_main.cpp)
 target_link_libraries(beatrecall-replay PRIVATE br_replay)

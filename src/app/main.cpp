@@ -2,13 +2,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/data_folder.h"
 #include "app/desktop/desktop_platform.h"
 #include "app/options.h"
-#include "app/shell.h"
+#include "app/replay/live_session.h"
 #include "render/cairo/cairo_canvas.h"
 #include "sound/fluid/synth_output.h"
 
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
     std::fputs(options.help ? br::HelpText().c_str() : br::VersionText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // The journal and the trace are made before the window opens.
+  br::LiveSession session;
+  std::string error;
+  if (!session.Open({options.record_path, options.trace_path}, error)) {
+    std::fprintf(stderr, "beatrecall: %s\n", error.c_str());
+    return 2;
+  }
 
   // Over a file-size limit a save should fail and keep the old list, not kill
   // the game; a line to a stderr that nobody reads any more is lost, not fatal.
@@ -53,7 +61,5 @@ int main(int argc, char** argv) {
   settings.score_path = score_file.path;
   br::DesktopPlatform platform(br::MakeDefaultMidiOutput(soundfont), settings);
   br::CairoCanvas canvas(platform);
-  br::Host host{platform, canvas, nullptr};
-  br::GameState g;
-  return br::RunProgram(host, g);
+  return session.Run(platform, canvas);
 }

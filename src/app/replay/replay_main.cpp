@@ -1,16 +1,18 @@
-// beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT
+// beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT|JOURNAL
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "app/replay/journal_replay.h"
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n";
+constexpr const char* kUsage =
+    "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT|JOURNAL\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "beatrecall-replay: %s\n", message.c_str());
@@ -50,10 +52,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // A bad script writes nothing at all, not even an empty trace file.
+  // A bad script or journal writes nothing at all, not even an empty trace
+  // file. A journal is checked whole here and read again to replay it.
+  const bool journal = br::IsJournalFile(script_path);
   br::Script script;
+  br::JournalSummary summary;
   std::string error;
-  if (!br::LoadScript(script_path, script, error)) return Fail(error);
+  if (journal ? !br::CheckJournalFile(script_path, summary, error)
+              : !br::LoadScript(script_path, script, error))
+    return Fail(error);
   if (have_frames && !br::PrepareFramesDir(frames_dir, error)) return Fail(error);
 
   std::FILE* out = stdout;
@@ -63,7 +70,8 @@ int main(int argc, char** argv) {
       return Fail("cannot write trace '" + trace_path + "': " + std::strerror(errno));
   }
   br::FileTrace trace(out);
-  int status = br::RunReplay(script, trace, frames_dir);
+  int status = journal ? br::RunJournalReplayFile(script_path, summary, trace, frames_dir)
+                       : br::RunReplay(script, trace, frames_dir);
 
   const bool write_failed = std::ferror(out) != 0;
   const bool close_failed = (out == stdout ? std::fflush(out) : std::fclose(out)) != 0;

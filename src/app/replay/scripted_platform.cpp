@@ -1,7 +1,6 @@
 #include "app/replay/scripted_platform.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace br {
@@ -20,8 +19,7 @@ ScriptedPlatform::ScriptedPlatform(const Script& script, MidiOutput& midi, std::
 }
 
 void ScriptedPlatform::WriteFramesTo(std::string dir, FrameWriter writer) {
-  frames_dir_ = std::move(dir);
-  writer_ = std::move(writer);
+  frames_.WriteTo(std::move(dir), std::move(writer));
 }
 
 uint32_t ScriptedPlatform::TickCount() {
@@ -46,12 +44,7 @@ bool ScriptedPlatform::KeyDown(Key key) {
   return t.down || went_down;
 }
 
-void ScriptedPlatform::Present(const Image& image) {
-  ++presents_;
-  if (!writer_ || !frame_failure_.empty()) return;
-  std::string path = FramePath(frames_dir_, presents_);
-  if (!writer_(image, path)) frame_failure_ = std::move(path);
-}
+void ScriptedPlatform::Present(const Image& image) { frames_.Present(image); }
 
 double ScriptedPlatform::Random() {
   if (next_random_ < randoms_.size()) return randoms_[next_random_++];
@@ -59,12 +52,5 @@ double ScriptedPlatform::Random() {
 }
 
 void ScriptedPlatform::Reseed() { generator_.Seed(TickCount()); }
-
-std::string FramePath(const std::string& dir, uint64_t number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(number));
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 }  // namespace br

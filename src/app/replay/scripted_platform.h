@@ -5,10 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/replay/frame_files.h"
 #include "app/replay/script.h"
 #include "game/platform.h"
 #include "game/random.h"
@@ -18,8 +18,7 @@ namespace br {
 
 class ScriptedPlatform final : public Platform {
  public:
-  // Writes one image to one file; false when it could not.
-  using FrameWriter = std::function<bool(const Image&, const std::string& path)>;
+  using FrameWriter = FrameFiles::Writer;
 
   // The best list is read from and saved to score_path.
   ScriptedPlatform(const Script& script, MidiOutput& midi,
@@ -48,9 +47,9 @@ class ScriptedPlatform final : public Platform {
   }
 
   uint64_t Elapsed() const { return elapsed_; }
-  uint64_t FramesPresented() const { return presents_; }
+  uint64_t FramesPresented() const { return frames_.Presented(); }
   // The first frame file that could not be written, or empty.
-  const std::string& FrameFailure() const { return frame_failure_; }
+  const std::string& FrameFailure() const { return frames_.Failure(); }
 
  private:
   // One key's changes sorted by time, equal times in script order, and how far
@@ -70,14 +69,7 @@ class ScriptedPlatform final : public Platform {
   uint64_t elapsed_ = 0;
   MidiOutput& midi_;
   const std::string score_path_;
-
-  std::string frames_dir_;
-  FrameWriter writer_;
-  uint64_t presents_ = 0;
-  std::string frame_failure_;
+  FrameFiles frames_;
 };
-
-// "DIR/000012.png" for frame 12.
-std::string FramePath(const std::string& dir, uint64_t number);
 
 }  // namespace br

@@ -1,0 +1,99 @@
+#include "app/replay/journal_replay.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "app/replay/journal_platform.h"
+#include "app/replay/recording_canvas.h"
+#include "app/replay/recording_midi_output.h"
+#include "app/replay/replay.h"
+#include "app/shell.h"
+#include "game/game_state.h"
+#include "game/host.h"
+#include "render/cairo/cairo_canvas.h"
+
+namespace br {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File Open(const std::string& path, std::string& error) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) error = "cannot read journal '" + path + "': " + std::strerror(errno);
+  return file;
+}
+
+}  // namespace
+
+bool IsJournalFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::string error;
+  const File file = Open(path, error);
+  if (!file) return false;
+  constexpr std::string_view kMark = "beatrecall-journal";
+  char start[kMark.size()];
+  return std::fread(start, 1, sizeof start, file.get()) == sizeof start &&
+         std::string_view(start, sizeof start) == kMark;
+}
+
+bool CheckJournalFile(const std::string& path, JournalSummary& summary, std::string& error) {
+  const File file = Open(path, error);
+  if (!file) return false;
+  JournalLines lines(file.get());
+  return CheckJournal(lines, path, summary, error);
+}
+
+int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSummary& summary,
+                     Trace& trace, const std::string& frames_dir) {
+  if (!frames_dir.empty()) {
+    std::string error;
+    if (!PrepareFramesDir(frames_dir, error)) {
+      std::fprintf(stderr, "beatrecall-replay: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
+  RecordingMidiOutput midi(trace);
+  JournalPlatform platform(lines, std::string(name), summary, midi);
+  if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteImagePng);
+  CairoCanvas cairo(platform);
+  RecordingCanvas canvas(cairo, trace);
+  Host host{platform, canvas, &trace};
+  GameState g;
+  int status = 0;
+  try {
+    status = RunProgram(host, g);
+    platform.Finish();
+  } catch (const JournalStop& stop) {
+    std::fprintf(stderr, "beatrecall-replay: %s\n", stop.message.c_str());
+    status = stop.status;
+  }
+
+  if (!platform.FrameFailure().empty()) {
+    std::fprintf(stderr, "beatrecall-replay: cannot write frame %s; later frames skipped\n",
+                 platform.FrameFailure().c_str());
+    return status != 0 ? status : 1;
+  }
+  return status;
+}
+
+int RunJournalReplayFile(const std::string& path, const JournalSummary& summary, Trace& trace,
+                         const std::string& frames_dir) {
+  std::string error;
+  const File file = Open(path, error);
+  if (!file) {
+    std::fprintf(stderr, "beatrecall-replay: %s\n", error.c_str());
+    return 2;
+  }
+  JournalLines lines(file.get());
+  return RunJournalReplay(lines, path, summary, trace, frames_dir);
+}
+
+}  // namespace br
