@@ -6,8 +6,9 @@ if(BUILD_TESTING)
   target_link_libraries(test_e2e PRIVATE br_store GTest::gtest_main)
   target_compile_definitions(test_e2e PRIVATE
     BR_GAME_BINARY="$<TARGET_FILE:beatrecall>"
+    BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>"
     BR_WINDOW_PROBE="$<TARGET_FILE:br_window_probe>")
-  add_dependencies(test_e2e beatrecall br_window_probe)
+  add_dependencies(test_e2e beatrecall beatrecall-replay br_window_probe)
   # Real time: a busy machine stretches the frames and the disk driver's audio
   # clock, so these run alone.
   gtest_discover_tests(test_e2e DISCOVERY_MODE PRE_TEST

@@ -14,7 +14,7 @@ include(GoogleTest)
 
 # Each fuzz target: libFuzzer's own driver under BR_FUZZ, otherwise a small
 # driver that runs it over its seed corpus as a test.
-foreach(target fuzz_hiscore fuzz_script)
+foreach(target fuzz_hiscore fuzz_script fuzz_journal)
   string(REPLACE "fuzz_" "" what ${target})
   if(what STREQUAL "hiscore")
     set(lib br_store)

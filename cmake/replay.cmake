@@ -41,8 +41,9 @@ endif()
 
 include(GoogleTest)
 
-# The parts of a replay on their own: parser, platform, recorders.
+# The parts of a replay on their own: parser, platform, recorders, journal.
 add_executable(test_scripted
+  ${BR_TESTS}/journal_test.cpp
   ${BR_TESTS}/recording_test.cpp
   ${BR_TESTS}/script_test.cpp
   ${BR_TESTS}/scripted_platform_test.cpp)
@@ -66,6 +67,14 @@ target_compile_definitions(test_replay PRIVATE
   BR_GOLDEN_DIR="${BR_TESTS}/golden")
 add_dependencies(test_replay beatrecall-replay)
 gtest_discover_tests(test_replay PROPERTIES LABELS unit)
+
+# Journals of whole sessions: recorded, replayed, cut, foreign.
+add_executable(test_journal ${BR_TESTS}/journal_replay_test.cpp)
+target_include_directories(test_journal PRIVATE ${BR_TESTS})
+target_link_libraries(test_journal PRIVATE br_replay GTest::gtest_main)
+target_compile_definitions(test_journal PRIVATE BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>")
+add_dependencies(test_journal beatrecall-replay)
+gtest_discover_tests(test_journal PROPERTIES LABELS unit)
 
 # Whole sessions of the real program through the scripted platform.
 add_executable(test_session ${BR_TESTS}/session_test.cpp)

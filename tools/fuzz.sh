@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build=${BR_FUZZ_BUILD:-$here/build-fuzz}
-targets=(fuzz_hiscore fuzz_script)
+targets=(fuzz_hiscore fuzz_script fuzz_journal)
 
 cxx=$(command -v clang++ || command -v clang++-14 || true)
 if [ -z "$cxx" ]; then

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -340,6 +341,84 @@ TEST_F(GameEndToEnd, HangUpEndsTheGameLikeAClose) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(dir_ / "hiscore.sav"), bytes);
   }
+}
+
+// A real game with --record and --trace, from a best list already on disk:
+// its journal replays in an empty folder to the same trace byte for byte and
+// to the player's own frames, and cut in the middle, to the cut.
+TEST_F(GameEndToEnd, ARecordedGameReplaysToItsOwnTraceInAnEmptyFolder) {
+  GameState before;
+  before.HiScore[0][0] = 123456;
+  before.HiLevel[0][0] = 7;
+  ASSERT_TRUE(SaveHiScores(before, (dir_ / "hiscore.sav").string()));
+  const std::string old_list = ReadFile(dir_ / "hiscore.sav");
+
+  Launch({.args = {"--record", "game.journal", "--trace", "game.trace"}});
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s)) << "the title screen did not show";
+  ASSERT_TRUE(TapUntil("j", [&] { return CursorOn(1) && !CursorOn(0); })) << "J did not move down";
+  ASSERT_TRUE(TapUntil("f", [&] { return CursorOn(0) && !CursorOn(1); })) << "F did not move up";
+  Tap("space");
+  const Rgb gauge{187, 119, 119};
+  ASSERT_TRUE(WaitFor([&] { return Pixel(152, 12) == gauge; }, 5s)) << "no play screen";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Tap("space");
+        return Pixel(152, 12) != gauge && Pixel(0, 0) != Rgb{187, 187, 187};
+      },
+      30s))
+      << "the life gauge never emptied";
+  ASSERT_TRUE(WaitFor([&] { return HasColour(Region(70, 75, 200, 95), Rgb{0, 0, 255}); }, 15s))
+      << "no GAME OVER text";
+  const size_t black_before = CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0});
+  ASSERT_TRUE(WaitFor(
+      [&] { return CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0}) > black_before + 40; },
+      5s))
+      << "no PRESS SPACE KEY prompt";
+  Hold("space", 150ms);
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(dir_ / "hiscore.sav") != old_list; }, 3s))
+      << "the game's place was not saved";
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 3s)) << "no title after the game";
+  Close();
+  const int status = WaitExit(2s);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  const std::string journal = ReadFile(dir_ / "game.journal");
+  const std::string trace = ReadFile(dir_ / "game.trace");
+  ASSERT_EQ(journal.rfind("beatrecall-journal 1\n", 0), 0u);
+  EXPECT_EQ(journal.substr(journal.size() - 4), "end\n");
+  EXPECT_NE(trace.find("\ngameover "), std::string::npos);
+  EXPECT_NE(trace.find("\nsave\n"), std::string::npos);
+
+  const fs::path empty = dir_ / "replay";
+  fs::create_directories(empty);
+  fs::copy_file(dir_ / "game.journal", empty / "game.journal");
+  int replay_status = -1;
+  std::string said = Shell("cd " + empty.string() + " && " + BR_REPLAY_BINARY +
+                               " --trace replay.trace --frames frames game.journal",
+                           &replay_status);
+  EXPECT_TRUE(WIFEXITED(replay_status) && WEXITSTATUS(replay_status) == 0) << replay_status << said;
+  EXPECT_EQ(said, "");
+  EXPECT_TRUE(ReadFile(empty / "replay.trace") == trace) << "the replay's trace differs";
+  EXPECT_FALSE(fs::exists(empty / "hiscore.sav")) << "the replay read or wrote the folder's list";
+  size_t frames = 0, presents = 0;
+  for (const auto& e : fs::directory_iterator(empty / "frames")) frames += e.is_regular_file();
+  for (size_t at = 0; (at = trace.find("\npresent\n", at)) != std::string::npos; ++at) ++presents;
+  EXPECT_EQ(frames, presents);
+
+  // Cut in the middle, as a crash leaves it.
+  std::ofstream(empty / "cut.journal", std::ios::binary) << journal.substr(0, journal.size() / 2);
+  said = Shell("cd " + empty.string() + " && " + BR_REPLAY_BINARY +
+                   " --trace cut.trace cut.journal",
+               &replay_status);
+  EXPECT_TRUE(WIFEXITED(replay_status) && WEXITSTATUS(replay_status) == 3) << replay_status << said;
+  EXPECT_EQ(said.rfind("beatrecall-replay: cut.journal", 0), 0u) << said;
+  EXPECT_NE(said.find("replayed to"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  const std::string cut_trace = ReadFile(empty / "cut.trace");
+  EXPECT_GT(cut_trace.size(), 0u);
+  EXPECT_LT(cut_trace.size(), trace.size());
+  EXPECT_EQ(trace.compare(0, cut_trace.size(), cut_trace), 0) << "not the start of the trace";
 }
 
 // The menu entry's options: the best list in the XDG data folder, made for

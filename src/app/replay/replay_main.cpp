@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT|JOURNAL\n";
+// A journal of a real session goes where the script goes.
+constexpr const char* kUsage = "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "beatrecall-replay: %s\n", message.c_str());
