@@ -2,13 +2,18 @@
 // recording platform over a platform whose answers the test chooses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/replay/journal.h"
 #include "app/replay/journal_platform.h"
+#include "app/replay/line_file.h"
 #include "app/replay/recording_platform.h"
 #include "support/stub_platform.h"
 #include "support/temp_dir.h"
@@ -389,6 +394,30 @@ TEST(JournalPlatform, ASaveComposesFromTheJournalAndWritesNothing) {
   }));
   EXPECT_EQ(handed, "old");
   EXPECT_NO_THROW(p.Finish());
+}
+
+// A session that crashes loses at most its last second: the first line is on
+// disk at once, and a line written a second after the last flush takes
+// everything before it along.
+TEST(LineFile, FlushesItsFirstLineAtOnceAndThenEverySecond) {
+  test::TempDir dir;
+  const std::string path = dir.File("j");
+  auto on_disk = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::string error;
+  std::unique_ptr<LineFile> file = LineFile::Create(path, "journal", error);
+  ASSERT_NE(file, nullptr) << error;
+  file->Line("one");
+  EXPECT_EQ(on_disk(), "one\n");
+  file->Line("two");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  file->Line("three");
+  EXPECT_EQ(on_disk(), "one\ntwo\nthree\n");
+  file->Line("four");
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(on_disk(), "one\ntwo\nthree\nfour\n");
 }
 
 }  // namespace
