@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   br::JournalLines rewritten_lines(rewritten);
   br::JournalSummary same;
-  if (!br::CheckJournal(rewritten_lines, "rewritten", same, error)) Fail("rewritten refused", error);
+  if (!br::CheckJournal(rewritten_lines, "rewritten", same, error))
+    Fail("rewritten refused", error);
   if (same.last_line != summary.last_line || same.has_end != summary.has_end)
     Fail("rewritten checks otherwise", rewritten);
 
@@ -111,9 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              entries[answers[i + composes]].kind == br::JournalKind::Compose)
         ++composes;
       const size_t after = i + composes;
-      const bool saved = after < answers.size() && entries[answers[after]].kind == br::JournalKind::Save;
-      if (!saved) expected_stop = after < answers.size() || summary.has_end ? br::kJournalOtherBuild
-                                                                            : br::kJournalCutShort;
+      const bool saved =
+          after < answers.size() && entries[answers[after]].kind == br::JournalKind::Save;
+      if (!saved)
+        expected_stop = after < answers.size() || summary.has_end ? br::kJournalOtherBuild
+                                                                  : br::kJournalCutShort;
       size_t handed = 0;
       const bool result = platform.SaveScoreFile([&](const br::ScoreFileRead& current) {
         br::JournalEntry got = entries[answers[i + handed]];

@@ -2,9 +2,10 @@
 // here over the scripted platform, replays to its own trace byte for byte,
 // and to the replay runner's trace of the same script; cut or foreign
 // journals stop with their own status and one line.
-#include <gtest/gtest.h>
+#include "app/replay/journal_replay.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include "app/replay/journal_platform.h"
-#include "app/replay/journal_replay.h"
 #include "app/replay/live_session.h"
 #include "app/replay/replay.h"
 #include "app/replay/scripted_platform.h"
@@ -166,7 +166,8 @@ TEST_F(JournalReplay, TheJournalHoldsEveryKindOfAnswer) {
 TEST_F(JournalReplay, TheJournalReplaysToTheSessionsTraceInAnEmptyFolder) {
   const fs::path dir = Dir("replay");
   WriteFile(dir / "game.journal", journal_);
-  const Result r = RunReplayBinary(dir, {"--trace", "replay.trace", "--frames", "frames", "game.journal"});
+  const Result r =
+      RunReplayBinary(dir, {"--trace", "replay.trace", "--frames", "frames", "game.journal"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(ReadFile(dir / "replay.trace") == trace_) << "the replay's trace differs";
@@ -186,7 +187,8 @@ TEST_F(JournalReplay, ACutJournalReplaysToTheCutAndSaysSo) {
     size_t length;
     const char* says;
   } cases[] = {
-      {"a third in, mid-line", j.size() / 3, "incomplete last line (the session did not shut down); replayed to line "},
+      {"a third in, mid-line", j.size() / 3,
+       "incomplete last line (the session did not shut down); replayed to line "},
       {"after a whole line", middle_line_end, "(the session did not shut down); replayed to there"},
       {"without its end line", j.size() - 4, "(the session did not shut down); replayed to there"},
       {"inside its end line", j.size() - 2, "incomplete last line"},

@@ -1,5 +1,7 @@
 // The journal on its own: its lines, its reader, its checking pass, and the
 // recording platform over a platform whose answers the test chooses.
+#include "app/replay/journal.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/replay/journal.h"
 #include "app/replay/journal_platform.h"
 #include "app/replay/line_file.h"
 #include "app/replay/recording_platform.h"
@@ -87,8 +88,7 @@ TEST(JournalLine, EveryKindWritesAndReadsBackTheSame) {
       {File(JournalKind::Read, {}), "read missing"},
       {File(JournalKind::Read, bytes), "read bytes 612c620d0a00ff"},
       {File(JournalKind::Compose, empty), "compose bytes -"},
-      {File(JournalKind::Read, unreadable),
-       "read unreadable hiscore.sav: 100%25 gone%0a%09"},
+      {File(JournalKind::Read, unreadable), "read unreadable hiscore.sav: 100%25 gone%0a%09"},
       {File(JournalKind::Compose, no_reason), "compose unreadable"},
       {Flag(JournalKind::Save, false), "save 0"},
       {Repeat(7), "repeat 7"},
@@ -115,12 +115,15 @@ TEST(CheckJournal, RejectsAMalformedLineNamingFileAndLine) {
   } cases[] = {
       {"", "j.txt: no complete first line: nothing to replay"},
       {"beatrecall-journal 1", "j.txt: no complete first line: nothing to replay"},
-      {"beatrecall-journal 2\nend\n", "j.txt:1: journal format '2'; this build reads 'beatrecall-journal 1'"},
+      {"beatrecall-journal 2\nend\n",
+       "j.txt:1: journal format '2'; this build reads 'beatrecall-journal 1'"},
       {"tick 1\n", "j.txt:1: not a journal: the first line is not 'beatrecall-journal 1'"},
       {h + "tick 1\nwait 3\n",
-       "j.txt:3: unknown line 'wait 3' (tick, pump, key, random, read, compose, save, repeat or end)"},
+       "j.txt:3: unknown line 'wait 3' (tick, pump, key, random, read, compose, save, repeat or "
+       "end)"},
       {h + "tick\n", "j.txt:2: tick needs a value"},
-      {h + "tick 4294967296\n", "j.txt:2: tick needs a whole number from 0 to 4294967295, got '4294967296'"},
+      {h + "tick 4294967296\n",
+       "j.txt:2: tick needs a whole number from 0 to 4294967295, got '4294967296'"},
       {h + "tick -1\n", "j.txt:2: tick needs a whole number from 0 to 4294967295, got '-1'"},
       {h + "tick 1 \n", "j.txt:2: tick needs a whole number from 0 to 4294967295, got '1 '"},
       {h + "tick  1\n", "j.txt:2: tick needs a whole number from 0 to 4294967295, got ' 1'"},
@@ -135,10 +138,12 @@ TEST(CheckJournal, RejectsAMalformedLineNamingFileAndLine) {
       {h + "read\n", "j.txt:2: read needs a value"},
       {h + "read there\n",
        "j.txt:2: the best list must be 'missing', 'bytes HEX' or 'unreadable REASON', got 'there'"},
-      {h + "read bytes 4\n", "j.txt:2: file bytes need an even number of hex digits, or '-' for none"},
+      {h + "read bytes 4\n",
+       "j.txt:2: file bytes need an even number of hex digits, or '-' for none"},
       {h + "compose bytes 4G\n", "j.txt:2: file bytes '4G' are not lower-case hex"},
       {h + "read bytes 4A\n", "j.txt:2: file bytes '4A' are not lower-case hex"},
-      {h + "read unreadable 50%\n", "j.txt:2: '%' in a reason must start two lower-case hex digits"},
+      {h + "read unreadable 50%\n",
+       "j.txt:2: '%' in a reason must start two lower-case hex digits"},
       {h + "read unreadable a\tb\n", "j.txt:2: control character in a reason (written as %XX)"},
       {h + "save yes\n", "j.txt:2: save takes 0 or 1, got 'yes'"},
       {h + "repeat 0\n", "j.txt:2: repeat needs a whole number from 1 to 4294967295, got '0'"},
@@ -348,11 +353,14 @@ TEST(JournalPlatform, StopsWithOneLineWhenTheJournalCannotAnswer) {
       {h + "tick 5\npump", kJournalCutShort,
        "j:3: incomplete last line (the session did not shut down); replayed to line 2"},
       {h + "tick 5\nkey f 0\n", kJournalOtherBuild,
-       "j:3: the game asks for an event pump, the journal has 'key f 0' (a journal of another build?)"},
+       "j:3: the game asks for an event pump, the journal has 'key f 0' (a journal of another "
+       "build?)"},
       {h + "tick 5\nend\n", kJournalOtherBuild,
-       "j:3: the game asks for an event pump but the session ended here (a journal of another build?)"},
+       "j:3: the game asks for an event pump but the session ended here (a journal of another "
+       "build?)"},
       {h + "tick 5\npump 0\nkey f 1\n", kJournalOtherBuild,
-       "j:4: the game asks for a read of key j, the journal has 'key f 1' (a journal of another build?)"},
+       "j:4: the game asks for a read of key j, the journal has 'key f 1' (a journal of another "
+       "build?)"},
       {h + "tick 5\npump 0\nkey j 1\ntick 6\n", kJournalOtherBuild,
        "j:5: the program ended, the journal goes on with 'tick 6' (a journal of another build?)"},
   };

@@ -115,10 +115,8 @@ bool UnescapeReason(std::string_view text, std::string& reason, std::string& why
 
 std::string FormatFile(const ScoreFileRead& file) {
   switch (file.status) {
-    case ScoreFileRead::Status::Missing:
-      return "missing";
-    case ScoreFileRead::Status::Read:
-      return "bytes " + HexBytes(file.bytes);
+    case ScoreFileRead::Status::Missing: return "missing";
+    case ScoreFileRead::Status::Read: return "bytes " + HexBytes(file.bytes);
     case ScoreFileRead::Status::Unreadable:
       return file.reason.empty() ? "unreadable" : "unreadable " + EscapeReason(file.reason);
   }
@@ -140,8 +138,7 @@ bool ParseFile(std::string_view text, ScoreFileRead& file, std::string& why) {
     file.status = ScoreFileRead::Status::Unreadable;
     return UnescapeReason(text.substr(11), file.reason, why);
   }
-  why = "the best list must be 'missing', 'bytes HEX' or 'unreadable REASON', got " +
-        Quoted(text);
+  why = "the best list must be 'missing', 'bytes HEX' or 'unreadable REASON', got " + Quoted(text);
   return false;
 }
 
@@ -206,24 +203,15 @@ bool ParseRandom(std::string_view token, double& value, std::string& why) {
 
 std::string FormatJournalLine(const JournalEntry& e) {
   switch (e.kind) {
-    case JournalKind::Tick:
-      return "tick " + Decimal(e.tick);
-    case JournalKind::Pump:
-      return e.flag ? "pump 1" : "pump 0";
-    case JournalKind::Key:
-      return std::string("key ") + KeyName(e.key) + (e.flag ? " 1" : " 0");
-    case JournalKind::Random:
-      return "random " + FormatRandom(e.random);
-    case JournalKind::Read:
-      return "read " + FormatFile(e.file);
-    case JournalKind::Compose:
-      return "compose " + FormatFile(e.file);
-    case JournalKind::Save:
-      return e.flag ? "save 1" : "save 0";
-    case JournalKind::Repeat:
-      return "repeat " + Decimal(e.count);
-    case JournalKind::End:
-      return "end";
+    case JournalKind::Tick: return "tick " + Decimal(e.tick);
+    case JournalKind::Pump: return e.flag ? "pump 1" : "pump 0";
+    case JournalKind::Key: return std::string("key ") + KeyName(e.key) + (e.flag ? " 1" : " 0");
+    case JournalKind::Random: return "random " + FormatRandom(e.random);
+    case JournalKind::Read: return "read " + FormatFile(e.file);
+    case JournalKind::Compose: return "compose " + FormatFile(e.file);
+    case JournalKind::Save: return e.flag ? "save 1" : "save 0";
+    case JournalKind::Repeat: return "repeat " + Decimal(e.count);
+    case JournalKind::End: return "end";
   }
   return "?";
 }
@@ -240,8 +228,8 @@ bool ParseJournalLine(std::string_view line, JournalEntry& e, std::string& why) 
     return !has_rest;
   }
   if (!has_rest) {
-    if (word == "tick" || word == "pump" || word == "key" || word == "random" ||
-        word == "read" || word == "compose" || word == "save" || word == "repeat") {
+    if (word == "tick" || word == "pump" || word == "key" || word == "random" || word == "read" ||
+        word == "compose" || word == "save" || word == "repeat") {
       why = std::string(word) + " needs a value";
       return false;
     }
@@ -350,15 +338,17 @@ bool CheckJournal(JournalLines& lines, std::string_view name, JournalSummary& su
   JournalLines::Got got = lines.Next(line);
   if (got != JournalLines::Got::Line) {
     error = got == JournalLines::Got::ReadError ? place + " cannot be read"
-            : got == JournalLines::Got::TooLong ? at(1) + "not a journal: the first line is too long"
-                                                : place + " no complete first line: nothing to replay";
+            : got == JournalLines::Got::TooLong
+                ? at(1) + "not a journal: the first line is too long"
+                : place + " no complete first line: nothing to replay";
     return false;
   }
   if (line != kJournalHeader) {
-    error = line.rfind("beatrecall-journal ", 0) == 0
-                ? at(1) + "journal format " + Quoted(line.substr(19)) + "; this build reads '" +
-                      std::string(kJournalHeader) + "'"
-                : at(1) + "not a journal: the first line is not '" + std::string(kJournalHeader) + "'";
+    error =
+        line.rfind("beatrecall-journal ", 0) == 0
+            ? at(1) + "journal format " + Quoted(line.substr(19)) + "; this build reads '" +
+                  std::string(kJournalHeader) + "'"
+            : at(1) + "not a journal: the first line is not '" + std::string(kJournalHeader) + "'";
     return false;
   }
   summary.last_line = 1;

@@ -31,8 +31,8 @@ void JournalPlatform::Peek() {
     }
     next_line_ = lines_.Number();
     if (!ParseJournalLine(line, next_, why))
-      throw JournalStop{2, name_ + ":" + std::to_string(next_line_) +
-                               ": changed since it was checked: " + why};
+      throw JournalStop{
+          2, name_ + ":" + std::to_string(next_line_) + ": changed since it was checked: " + why};
     if (next_.kind == JournalKind::Repeat) repeat_left_ = 2 * uint64_t{next_.count};
   }
   if (repeat_left_ > 0) {
@@ -66,28 +66,30 @@ void JournalPlatform::Finish() {
   Peek();
   if (exhausted_) Stop(DescribeRequest(JournalKind::End));
   if (next_.kind != JournalKind::End)
-    throw JournalStop{kJournalOtherBuild,
-                      name_ + ":" + std::to_string(next_line_) + ": the program ended, the journal goes on with " +
-                          Shown(next_) + " (a journal of another build?)"};
+    throw JournalStop{kJournalOtherBuild, name_ + ":" + std::to_string(next_line_) +
+                                              ": the program ended, the journal goes on with " +
+                                              Shown(next_) + " (a journal of another build?)"};
 }
 
 void JournalPlatform::Stop(const std::string& asked) {
   if (exhausted_) {
     const std::string last = std::to_string(summary_.last_line);
     if (summary_.incomplete)
-      throw JournalStop{kJournalCutShort,
-                        name_ + ":" + std::to_string(summary_.last_line + 1) +
-                            ": incomplete last line (the session did not shut down); replayed to line " +
-                            last};
+      throw JournalStop{
+          kJournalCutShort,
+          name_ + ":" + std::to_string(summary_.last_line + 1) +
+              ": incomplete last line (the session did not shut down); replayed to line " + last};
     throw JournalStop{kJournalCutShort, name_ + ": no end line after line " + last +
                                             " (the session did not shut down); replayed to there"};
   }
   const std::string where = name_ + ":" + std::to_string(next_line_) + ": ";
   if (next_.kind == JournalKind::End)
-    throw JournalStop{kJournalOtherBuild, where + "the game asks for " + asked +
-                                              " but the session ended here (a journal of another build?)"};
-  throw JournalStop{kJournalOtherBuild, where + "the game asks for " + asked + ", the journal has " +
-                                            Shown(next_) + " (a journal of another build?)"};
+    throw JournalStop{kJournalOtherBuild,
+                      where + "the game asks for " + asked +
+                          " but the session ended here (a journal of another build?)"};
+  throw JournalStop{kJournalOtherBuild, where + "the game asks for " + asked +
+                                            ", the journal has " + Shown(next_) +
+                                            " (a journal of another build?)"};
 }
 
 }  // namespace br

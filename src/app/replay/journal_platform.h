@@ -14,8 +14,8 @@
 namespace br {
 
 // Exit statuses of a replay that the journal could not carry to its end.
-inline constexpr int kJournalCutShort = 3;      // no end line: the session did not shut down
-inline constexpr int kJournalOtherBuild = 4;    // the game asked for another answer
+inline constexpr int kJournalCutShort = 3;    // no end line: the session did not shut down
+inline constexpr int kJournalOtherBuild = 4;  // the game asked for another answer
 
 // Thrown by the platform when the journal has no answer for the game; it
 // unwinds the run, whose trace then ends at the game's last event before it.
