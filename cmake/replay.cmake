@@ -76,6 +76,16 @@ target_compile_definitions(test_journal PRIVATE BR_REPLAY_BINARY="$<TARGET_FILE:
 add_dependencies(test_journal beatrecall-replay)
 gtest_discover_tests(test_journal PROPERTIES LABELS unit)
 
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME long_game_generators
+           COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE}
+                   -DREPLAY=$<TARGET_FILE:beatrecall-replay> -DTOOLS=${BR_ROOT}/tools
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/long-games-check
+                   -P ${BR_TESTS}/long_games_check.cmake)
+  set_tests_properties(long_game_generators PROPERTIES LABELS unit)
+endif()
+
 # Whole sessions of the real program through the scripted platform.
 add_executable(test_session ${BR_TESTS}/session_test.cpp)
 target_link_libraries(test_session PRIVATE br_replay GTest::gtest_main)
@@ -87,4 +97,19 @@ if(benchmark_FOUND)
   add_executable(bench_journal ${BR_ROOT}/bench/journal_bench.cpp)
   target_include_directories(bench_journal PRIVATE ${BR_TESTS})
   target_link_libraries(bench_journal PRIVATE br_replay benchmark::benchmark)
+  # The ten-minute games, written by their generators.
+  if(Python3_Interpreter_FOUND)
+    set(BR_LONG_GAMES ${CMAKE_CURRENT_BINARY_DIR}/long_games)
+    foreach(game long_input_game long_recall_game)
+      add_custom_command(OUTPUT ${BR_LONG_GAMES}/${game}.txt
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_LONG_GAMES}
+        COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/${game}.py 10 > ${BR_LONG_GAMES}/${game}.txt
+        DEPENDS ${BR_ROOT}/tools/${game}.py ${BR_ROOT}/tools/game_script.py
+        COMMENT "Writing the ten-minute ${game}")
+      list(APPEND BR_LONG_GAME_SCRIPTS ${BR_LONG_GAMES}/${game}.txt)
+    endforeach()
+    add_custom_target(br_long_games DEPENDS ${BR_LONG_GAME_SCRIPTS})
+    add_dependencies(bench_replay br_long_games)
+    target_compile_definitions(bench_replay PRIVATE BR_LONG_GAMES_DIR="${BR_LONG_GAMES}")
+  endif()
 endif()

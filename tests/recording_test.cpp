@@ -90,6 +90,27 @@ TEST(RecordingCanvas, FormatsSinglePrecisionRealsShortly) {
   }
 }
 
+// Whole numbers take an integer path below 1e15 and the fixed notation above;
+// both must write what "%.0f" writes.
+TEST(FormatReal, WholeNumbersReadTheSameOnEitherSideOfTheIntegerPath) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {-480.0, "-480"},
+      {999999999999999.0, "999999999999999"},
+      {-999999999999999.0, "-999999999999999"},
+      {1e15, "1000000000000000"},
+      {-1e15, "-1000000000000000"},
+      {3.4028234663852886e38, "340282346638528859811704183484516925440"},  // the largest float
+      {-0.00001, "0"},  // rounds to -0 in fixed notation
+      {2.99999, "3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatReal(c.value), c.text) << c.value;
+}
+
 TEST(RecordingCanvas, TextsAreJsonStringsWithUtf8Kept) {
   StringTrace trace;
   test::FakePlatform platform;

@@ -10,7 +10,11 @@ millisecond, a frame WaitMs(25), the title's Space read at 25 ms.
     tools/long_input_game.py 10 > game.txt
     time build/beatrecall-replay --trace /dev/null game.txt
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from game_script import script_text  # noqa: E402
 
 minutes = float(sys.argv[1]) if len(sys.argv) > 1 else 10.0
 close_ms = int(minutes * 60000)
@@ -47,10 +51,4 @@ while True:
         clock = 0
 
 rands += [0.75, 0.25, 0.25, 0.25] * (bars + 8)
-for i in range(0, len(rands), 16):
-    lines.append("rand " + " ".join(str(r) for r in rands[i:i + 16]))
-for t in taps:
-    lines.append(f"down {t - 10} space")
-    lines.append(f"up {t - 5} space")
-lines.append(f"close {close_ms}")
-print("\n".join(lines))
+print(script_text(lines, rands, taps, close_ms))

@@ -1,19 +1,25 @@
 #include "game/trace.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace br {
 
 std::string FormatReal(double value) {
   char buf[64];
-  const bool whole = value == std::floor(value) && std::fabs(value) < 1e15;
-  std::snprintf(buf, sizeof buf, whole ? "%.0f" : "%.4f", value);
-  std::string s(buf);
-  if (!whole) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    // Nearly every number of a trace is whole, and below 1e15 it converts
+    // exactly, so the integer path writes what "%.0f" would; -0 becomes 0.
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
+    (void)ec;  // 64 characters hold any int64_t
+    return std::string(buf, end);
   }
+  std::snprintf(buf, sizeof buf, "%.4f", value);
+  std::string s(buf);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
   if (s == "-0") s = "0";
   return s;
 }

@@ -75,7 +75,8 @@ TEST(Soak, ThousandGamesNestNothingAndKeepTheirMemory) {
   InDirectory in_dir(dir.Path());
   const Script script = InputGamesScript(kGames);
   SoakTrace trace;
-  ASSERT_EQ(RunReplay(script, trace, ""), 0);
+  // Drawn, so the canvas's memory is measured too.
+  ASSERT_EQ(RunReplay(script, trace, "", Drawing::Always), 0);
 
   // One title and one game per slot, all the way to the end.
   ASSERT_EQ(trace.start_frames.size(), static_cast<size_t>(kGames));

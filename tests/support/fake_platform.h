@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "render/blank_canvas.h"
 #include "render/canvas.h"
 #include "support/stub_platform.h"
 
@@ -48,25 +49,8 @@ class FakePlatform final : public StubPlatform {
   double fallback_random = 0.25;
 };
 
-// Draws nothing; counts presents. For rule tests that do not look at pixels.
-class NullCanvas final : public Canvas {
- public:
-  explicit NullCanvas(Platform& p) : platform_(p) {}
-  void DrawLine(float, float, float, float, Colour) override {}
-  void DrawBox(float, float, float, float) override {}
-  void FillBox(float, float, float, float, Colour) override {}
-  void DrawCircle(float, float, float, Colour) override {}
-  void SetFillMode(FillMode) override {}
-  void SetPenWidth(int) override {}
-  void DrawBackgroundStrip() override {}
-  void StretchClear(int) override {}
-  void Present() override { platform_.Present(image_); }
-  void DrawText(std::string_view, int16_t, int16_t, uint8_t, uint8_t) override {}
-  const Image& GetImage() const override { return image_; }
-
- private:
-  Platform& platform_;
-  Image image_;
-};
+// Draws nothing; the platform counts the presents. For rule tests that do not
+// look at pixels.
+using NullCanvas = BlankCanvas;
 
 }  // namespace br::test

@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "game/game_state.h"
 #include "game/host.h"
+#include "render/blank_canvas.h"
 #include "render/cairo/cairo_canvas.h"
 
 namespace br {
@@ -33,7 +34,8 @@ bool PrepareFramesDir(const std::string& dir, std::string& error) {
   return true;
 }
 
-int RunReplay(const Script& script, Trace& trace, const std::string& frames_dir) {
+int RunReplay(const Script& script, Trace& trace, const std::string& frames_dir,
+              Drawing drawing) {
   if (!frames_dir.empty()) {
     std::string error;
     if (!PrepareFramesDir(frames_dir, error)) {
@@ -45,8 +47,12 @@ int RunReplay(const Script& script, Trace& trace, const std::string& frames_dir)
   RecordingMidiOutput midi(trace);
   ScriptedPlatform platform(script, midi);
   if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteImagePng);
+  // Made either way, so the fonts are looked up, and a missing face reported,
+  // as the game does at start-up; it draws only when pixels are wanted.
   CairoCanvas cairo(platform);
-  RecordingCanvas canvas(cairo, trace);
+  BlankCanvas blank(platform);
+  const bool draw = !frames_dir.empty() || drawing == Drawing::Always;
+  RecordingCanvas canvas(draw ? static_cast<Canvas&>(cairo) : blank, trace);
   Host host{platform, canvas, &trace};
   GameState g;
   const int status = RunProgram(host, g);
