@@ -348,6 +348,7 @@ TEST_F(LiveOutput, WithoutSoundfontOrDeviceItIsSilentAndSaysSoOnce) {
   fs::create_directory(dir_ / "empty");
   fs::create_directory(dir_ / "broken");
   std::ofstream(dir_ / "broken" / "default-GM.sf2") << "not a soundfont";
+
   const bool have_soundfont = FindSoundFont(kSoundFontDir).has_value();
 
   struct Case {
@@ -390,9 +391,36 @@ TEST_F(LiveOutput, WithoutSoundfontOrDeviceItIsSilentAndSaysSoOnce) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(err.back(), '\n');
-    const std::vector<float> written = ReadFloats(disk_file);
-    EXPECT_TRUE(std::all_of(written.begin(), written.end(), [](float f) { return f == 0; }));
+    // The device opens only for a loaded synthesizer: the disk driver never made its file.
+    EXPECT_FALSE(fs::exists(disk_file));
   }
+}
+
+// The audio device opens only for a loaded synthesizer: a soundfont with a
+// good header that fails to load leaves the disk driver's file unmade.
+TEST_F(LiveOutput, ASoundFontThatFailsToLoadNeverOpensTheDevice) {
+  const fs::path disk_file = dir_ / "out.raw";
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv file("SDL_DISKAUDIOFILE", disk_file.string());
+  std::ofstream(dir_ / "default-GM.sf2", std::ios::binary)
+      << std::string("RIFF\x04\0\0\0sfbk", 12) << std::string(64, '\x7f');
+
+  ::testing::internal::CaptureStderr();
+  {
+    SynthMidiOutput out(SoundFontSearch{{}, {}, {dir_}});
+    out.Open();
+    EXPECT_FALSE(out.Obtained().has_value());
+    EXPECT_EQ(out.Synth(), nullptr);
+    SendEverything(out);
+    out.Close();
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists(disk_file));
+  // The game's own line; the library's DLS loader, tried after the SoundFont
+  // one, may add a complaint of its own through GLib.
+  EXPECT_NE(err.find("beatrecall: cannot load the soundfont " + (dir_ / "default-GM.sf2").string()),
+            std::string::npos)
+      << err;
 }
 
 // The real output through SDL's disk driver, which writes the device's
@@ -412,7 +440,11 @@ TEST_F(LiveOutput, PlaysThroughSdlAndResetThenCloseLeaveSilence) {
   EXPECT_EQ(format.driver, "disk");
   EXPECT_EQ(format.channels, 2);
   EXPECT_LE(format.period_frames, 256);
-  EXPECT_GE(format.frequency, 44100);
+  // The disk driver cannot tell a rate of its own, so the synthesizer was
+  // loaded at 48 kHz and the device opened at that rate.
+  EXPECT_EQ(format.frequency, 48000);
+  ASSERT_NE(out.Synth(), nullptr);
+  EXPECT_EQ(out.Synth()->SampleRate(), format.frequency);
 
   SendEverything(out);
   // The start-up programs, sent right after Open, are in force: the drum

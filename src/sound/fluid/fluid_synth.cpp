@@ -208,6 +208,12 @@ void GmSynth::Render(float* interleaved, int frames) {
   fluid_synth_write_float(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
 }
 
+double GmSynth::SampleRate() const {
+  double rate = 0;
+  fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
+  return rate;
+}
+
 std::string GmSynth::PresetOn(int channel) const {
   fluid_preset_t* preset = fluid_synth_get_channel_preset(synth_, channel);
   if (preset == nullptr) return "none";

@@ -67,6 +67,9 @@ class GmSynth {
   // Interleaved stereo, left then right; frames of float samples.
   void Render(float* interleaved, int frames);
 
+  // The rate the synthesizer renders at, as its settings hold it.
+  double SampleRate() const;
+
   // "bank:program name" of the preset a channel (0-15) now plays.
   std::string PresetOn(int channel) const;
 

@@ -11,9 +11,17 @@ namespace {
 
 // A click must sound in the frame that draws it: 256 frames a period at
 // 48 kHz is 5.3 ms, and SDL's ALSA backend keeps two periods, 10.7 ms.
-constexpr int kWantedFrequency = 48000;
+constexpr int kFallbackFrequency = 48000;
 constexpr int kWantedPeriodFrames = 256;
 constexpr int kChannels = 2;
+
+// The default device's own rate, so SDL need not resample; 48 kHz where the
+// driver cannot tell (the disk driver among them).
+int DeviceFrequency() {
+  SDL_AudioSpec spec{};
+  if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) == 0 && spec.freq > 0) return spec.freq;
+  return kFallbackFrequency;
+}
 
 // With no sound card, the ALSA library prints its own reasons to stderr,
 // several lines of them, as SDL tries the device. The game's one line
@@ -68,30 +76,35 @@ void SynthMidiOutput::Open() {
   }
   audio_subsystem_ = true;
 
+  // The synthesizer and its soundfont are loaded before the device opens:
+  // an open device's thread runs at a raised priority, and on a busy machine
+  // it can keep the loading starved for seconds. So the rate is settled first,
+  // and the device is opened at it.
+  const int frequency = DeviceFrequency();
+  std::string error;
+  synth_ = GmSynth::Load(*soundfont, frequency, &error);
+  if (!synth_) {
+    GiveUp(error);
+    return;
+  }
+
   SDL_AudioSpec want{};
-  want.freq = kWantedFrequency;
+  want.freq = frequency;
   want.format = AUDIO_F32SYS;
   want.channels = kChannels;
   want.samples = kWantedPeriodFrames;
   want.callback = &SynthMidiOutput::RenderInto;
   want.userdata = this;
   SDL_AudioSpec have{};
-  // Taking the device's own rate and period spares SDL a resampling stage
-  // and the buffering that would come with it.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
-      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  // SDL converts to another rate itself; the device's own period spares the
+  // buffering a fixed one would bring.
+  const SDL_AudioDeviceID device =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device == 0) {
     GiveUp(std::string("no audio output device (") + SDL_GetError() + ")");
     return;
   }
-  device_ = device;  // paused until the synthesizer is ready
-
-  std::string error;
-  synth_ = GmSynth::Load(*soundfont, have.freq, &error);
-  if (!synth_) {
-    GiveUp(error);
-    return;
-  }
+  device_ = device;
   const char* driver = SDL_GetCurrentAudioDriver();
   obtained_ = AudioFormat{driver != nullptr ? driver : "", have.freq, have.samples, have.channels};
   constexpr int kPlay = 0;  // SDL's pause_on flag
@@ -99,7 +112,7 @@ void SynthMidiOutput::Open() {
 }
 
 void SynthMidiOutput::RenderInto(void* self, uint8_t* stream, int bytes) {
-  // Runs on SDL's audio thread; the device only plays once synth_ is set, and
+  // Runs on SDL's audio thread; synth_ is set before the device opens, and
   // Close stops the device before synth_ goes.
   auto* out = static_cast<SynthMidiOutput*>(self);
   const int frames = bytes / static_cast<int>(sizeof(float) * kChannels);

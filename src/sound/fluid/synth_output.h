@@ -29,9 +29,10 @@ class SynthMidiOutput final : public MidiOutput {
   SynthMidiOutput(const SynthMidiOutput&) = delete;
   SynthMidiOutput& operator=(const SynthMidiOutput&) = delete;
 
-  // Finds the soundfont, opens the audio device and starts the synthesizer.
-  // Without a soundfont or an audio device the output stays silent and one
-  // line on stderr says what is missing.
+  // Finds the soundfont, loads the synthesizer at the default device's rate,
+  // then opens the device at that rate. Without a soundfont, a loaded
+  // synthesizer or an audio device the output stays silent and one line on
+  // stderr says what is missing.
   void Open() override;
   void ShortMsg(uint32_t message) override;
   void Reset() override;
