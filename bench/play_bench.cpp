@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/shell.h"
 #include "game/judge.h"
 #include "game/play_loop.h"
 #include "game/setup.h"
@@ -61,7 +62,8 @@ void BM_BusiestPlayFrame(benchmark::State& state) {
     b.Refill(score);
     score = score < 899999 ? score + 1 : 100000;
     PlayKeys keys;  // the press counts anew every frame
-    PlayFrame(b.g, b.host, keys);
+    FramePacer frames;
+    PlayFrame(b.g, b.host, keys, frames);
   }
   benchmark::DoNotOptimize(b.canvas.GetImage().pixels.data());
   if (b.g.Combo != 13 || b.g.SlotText[2] != WordOf(Outcome::Perfect) || b.platform.presents == 0)

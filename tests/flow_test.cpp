@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/shell.h"
@@ -42,6 +43,56 @@ TEST_F(ShellFixture, WaitPumpsUntilItsTimeHasPassedWhateverTheCounterReads) {
     WaitMs(host, g, c.ms);
     EXPECT_EQ(platform.pumps, c.pumps) << "start " << c.start_tick << " ms " << c.ms;
   }
+}
+
+// A frame's wait that returned late is made up by the next frame of the same
+// pacer, by at most one frame; waits that were on time stay 25 ms.
+TEST_F(ShellFixture, ALateFrameShortensTheNextOneOfItsLoop) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint64_t, uint32_t>> late;  // (pump, ms past its 1 ms)
+    std::vector<uint32_t> frames;                     // the ms each wait took
+  };
+  const std::vector<Case> cases = {
+      {"on time", {}, {25, 25, 25}},
+      {"3 ms late", {{24, 3}}, {28, 22, 25}},
+      {"late in the shortened frame too", {{24, 3}, {25 + 21, 2}}, {28, 24, 23, 25}},
+      // At most one frame is made up: the next wait is one pump, and the
+      // 1 ms it takes is that frame's lateness.
+      {"late by more than a frame", {{24, 60}}, {85, 1, 24, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.pumps = 0;
+    platform.late_pumps.assign(200, 0);
+    for (auto [pump, ms] : c.late) platform.late_pumps[pump] = ms;
+    FramePacer frames;
+    std::vector<uint32_t> took;
+    for (size_t f = 0; f < c.frames.size(); ++f) {
+      const uint32_t before = platform.tick;
+      frames.WaitFrame(host, g);
+      took.push_back(platform.tick - before);
+    }
+    EXPECT_EQ(took, c.frames);
+  }
+}
+
+// Each loop has its own pacer, and WaitMs keeps no carry at all.
+TEST_F(ShellFixture, NeitherAnotherLoopNorWaitMsTakesOverALateFrame) {
+  platform.late_pumps.assign(100, 0);
+  platform.late_pumps[24] = 5;
+  FramePacer title;
+  title.WaitFrame(host, g);
+  uint32_t before = platform.tick;
+  FramePacer play;
+  play.WaitFrame(host, g);
+  EXPECT_EQ(platform.tick - before, 25u);
+
+  platform.pumps = 0;
+  before = platform.tick;
+  WaitMs(host, g, 25);
+  WaitMs(host, g, 25);
+  EXPECT_EQ(platform.tick - before, 55u);
 }
 
 TEST_F(ShellFixture, CloseDuringAWaitResetsThenClosesAndUnwinds) {

@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "render/canvas.h"
@@ -19,9 +20,8 @@ namespace {
   throw ProgramEnd{};
 }
 
-}  // namespace
-
-void WaitMs(Host& host, GameState& g, int16_t ms) {
+// WaitMs, giving the time it waited by the tick counter.
+uint32_t WaitAndCount(Host& host, GameState& g, int16_t ms) {
   Platform& p = host.platform;
   const uint32_t start = p.TickCount();
   uint32_t elapsed = 0;  // modulo 2^32, so a wrapping counter neither shortens nor stretches
@@ -30,6 +30,19 @@ void WaitMs(Host& host, GameState& g, int16_t ms) {
     if (p.PumpEvents(left)) ShutDown(g);
     elapsed = p.TickCount() - start;
   } while (static_cast<int64_t>(elapsed) < ms);
+  return elapsed;
+}
+
+constexpr int16_t kFrameMs = 25;
+
+}  // namespace
+
+void WaitMs(Host& host, GameState& g, int16_t ms) { WaitAndCount(host, g, ms); }
+
+void FramePacer::WaitFrame(Host& host, GameState& g) {
+  const int16_t ms = static_cast<int16_t>(kFrameMs - late_ms_);
+  const uint32_t waited = WaitAndCount(host, g, ms);
+  late_ms_ = static_cast<int16_t>(std::min<uint32_t>(waited - static_cast<uint32_t>(ms), kFrameMs));
 }
 
 void PumpEvents(Host& host, GameState& g) {

@@ -32,8 +32,9 @@ void AnimateGameOver(GameState& g, Host& host) {
   const Colour back = Colour::FromRgb(kBackColour);
   // Not presented: it shows as a grey flash while the first wait pumps.
   c.FillBox(0, 0, 300, 148, back);
+  FramePacer frames;
   for (uint8_t i = 0; i <= 25; ++i) {
-    WaitMs(host, g, 25);
+    frames.WaitFrame(host, g);
     if (i % 10 == 0) {
       Send(*g.MidiOut, BeatClickOff);
       Send(*g.MidiOut, BeatClickOn(kPlainVelocity));

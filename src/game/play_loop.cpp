@@ -22,11 +22,11 @@ constexpr std::array<Key, kKeyCount> kAnswerKeys = {Key::Space, Key::F, Key::J};
 
 // The play screen revealed from the right over 38 frames; the timeline runs
 // so that it stands at the count-in's start again afterwards.
-void OpeningWipe(GameState& g, Host& host) {
+void OpeningWipe(GameState& g, Host& host, FramePacer& frames) {
   host.canvas.DrawBackgroundStrip();
   g.Clock -= 38 * g.Speed;
   for (uint8_t i = 0; i <= 150; i = static_cast<uint8_t>(i + 4)) {
-    WaitMs(host, g, 25);
+    frames.WaitFrame(host, g);
     g.Clock += g.Speed;
     DrawPlayScreen(g, host, kNoPresent);
     host.canvas.StretchClear(300 - 2 * i);
@@ -122,9 +122,9 @@ bool ChangePhaseOrStage(GameState& g, Host& host) {
 
 }  // namespace
 
-bool PlayFrame(GameState& g, Host& host, PlayKeys& keys) {
+bool PlayFrame(GameState& g, Host& host, PlayKeys& keys, FramePacer& frames) {
   AgeHitNote(g);
-  WaitMs(host, g, 25);
+  frames.WaitFrame(host, g);
   keys.NewPress = 0;
   AgeHitNote(g);
   SoundMetronome(g);
@@ -142,8 +142,10 @@ bool PlayFrame(GameState& g, Host& host, PlayKeys& keys) {
 
 void PlayGame(GameState& g, Host& host) {
   PlayKeys keys;
-  OpeningWipe(g, host);
-  while (PlayFrame(g, host, keys)) {
+  // The wipe's frames lead straight into the count-in: one loop of frames.
+  FramePacer frames;
+  OpeningWipe(g, host, frames);
+  while (PlayFrame(g, host, keys, frames)) {
   }
   GameOverSequence(g, host);
 }

@@ -10,6 +10,8 @@
 
 namespace br {
 
+class FramePacer;
+
 // One game from its opening wipe to the end of the game-over sequence.
 void PlayGame(GameState& g, Host& host);
 
@@ -21,7 +23,8 @@ struct PlayKeys {
 
 // One frame: PlayGame runs them one after another, and the benchmark measures
 // one on its own. Returns false when the frame ended the game (life gone at a
-// phase or bar end); such a frame neither traces nor draws.
-bool PlayFrame(GameState& g, Host& host, PlayKeys& keys);
+// phase or bar end); such a frame neither traces nor draws. frames paces the
+// game's loop of frames (app/shell.h).
+bool PlayFrame(GameState& g, Host& host, PlayKeys& keys, FramePacer& frames);
 
 }  // namespace br

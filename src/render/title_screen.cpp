@@ -101,8 +101,9 @@ void TitleScreen(GameState& g, Host& host) {
                    file.reason.c_str());
   }
 
+  FramePacer frames;
   for (;;) {
-    WaitMs(host, g, 25);
+    frames.WaitFrame(host, g);
     if (RepeatCount != 0) RepeatCount = static_cast<uint8_t>((RepeatCount + 1) % 7);
     // Every read is made: a read uses up a tap.
     if (KeyDown(host, Key::F) && RepeatCount == 0) {

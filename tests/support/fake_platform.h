@@ -18,7 +18,7 @@ class FakePlatform final : public StubPlatform {
  public:
   uint32_t TickCount() override { return tick; }
   bool PumpEvents(int32_t) override {
-    ++tick;
+    tick += 1 + (pumps < late_pumps.size() ? late_pumps[pumps] : 0);
     ++pumps;
     return close_at_pump != 0 && pumps >= close_at_pump;
   }
@@ -42,6 +42,7 @@ class FakePlatform final : public StubPlatform {
   uint32_t tick = 0;
   uint64_t pumps = 0;
   uint64_t close_at_pump = 0;  // 0: never
+  std::vector<uint32_t> late_pumps;  // ms that pump i takes past its 1 ms
   bool down[kKeyCount] = {};
   int presents = 0;
   int reseeds = 0;
