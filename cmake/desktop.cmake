@@ -4,6 +4,7 @@ pkg_check_modules(BR_X11 REQUIRED IMPORTED_TARGET x11)
 
 add_library(br_desktop STATIC
   ${BR_SRC}/app/desktop/desktop_platform.cpp
+  ${BR_SRC}/app/desktop/display_wait.cpp
   ${BR_SRC}/app/desktop/window_icon.cpp
   ${BR_SRC}/app/desktop/x11_window_hints.cpp)
 target_link_libraries(br_desktop PUBLIC br_game br_render br_sound br_store

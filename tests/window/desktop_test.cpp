@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -365,6 +366,68 @@ TEST_F(WindowTest, CloseRequestEndsThePumpAtOnce) {
     EXPECT_TRUE(closed);
     EXPECT_LT(took, std::chrono::milliseconds(10));
     EXPECT_TRUE(platform_->PumpEvents(0)) << "the request holds from then on";
+  }
+}
+
+double ThreadCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+// A pump inside a wait rests until the wait's end without keeping the
+// processor busy, unless an event of the window comes first: a close request
+// or a repaint ends the rest at once, for the next pump to act on.
+TEST_F(WindowTest, APumpRestsUntilTheWaitsEndUnlessAnEventComes) {
+  Image image;
+  Paint(image, {128, 0, 128});
+  platform_->AttachImage(image);
+  platform_->PumpEvents(0);
+  struct Case {
+    const char* event;  // what another client does 100 ms into the rest, or null
+    const char* command;
+  };
+  for (Case c : {Case{"none", nullptr}, Case{"close request", BR_WINDOW_PROBE " close"},
+                 Case{"repaint", BR_WINDOW_PROBE " cover"}}) {
+    SCOPED_TRACE(c.event);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point sent{};
+    std::thread other;
+    if (c.command != nullptr)
+      other = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(X(c.command).status, 0);
+        sent = Clock::now();
+      });
+    const uint32_t tick = platform_->TickCount();
+    const double cpu = ThreadCpuMs();
+    const bool closed = platform_->PumpEvents(1000);
+    const Clock::time_point back = Clock::now();
+    const uint32_t waited = platform_->TickCount() - tick;
+    const double cpu_ms = ThreadCpuMs() - cpu;
+    if (other.joinable()) other.join();
+
+    EXPECT_FALSE(closed) << "a request that came during the rest is the next pump's";
+    EXPECT_LT(cpu_ms, 50.0) << "the rest kept the processor busy";
+    if (c.command == nullptr) {
+      EXPECT_GE(waited, 1000u);
+      EXPECT_LT(waited, 1100u);
+      continue;
+    }
+    EXPECT_LT(waited, 900u) << "the event did not end the rest";
+    // The other client's command returns once the server has the event; the
+    // rest ends about then (the bound allows for a busy machine).
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(back - sent).count(), 50);
+    if (std::string(c.event) == "close request") {
+      EXPECT_TRUE(platform_->PumpEvents(0));
+      ASSERT_NO_FATAL_FAILURE(OpenWindow());  // a fresh window for the next case
+      platform_->AttachImage(image);
+      platform_->PumpEvents(0);
+    } else {
+      platform_->PumpEvents(0);
+      EXPECT_EQ(WindowPixel(20, 20), (Rgb{128, 0, 128}));
+    }
   }
 }
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
+#include "app/desktop/display_wait.h"
 #include "app/desktop/window_icon.h"
 #include "app/desktop/x11_window_hints.h"
 #include "render/image.h"
@@ -18,7 +18,6 @@ namespace br {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 // Physical key positions, so the game plays the same on any layout.
@@ -28,13 +27,9 @@ constexpr std::array<SDL_Scancode, kKeyCount> kScancodes = {
     SDL_SCANCODE_J,      // Key::J
 };
 
-// A wait rests in sleeps of at most this, so close requests and repaints are
-// still handled within about a millisecond.
-constexpr microseconds kLongestRest{1000};
-// Sleeps overshoot by some tens of microseconds; the end of a wait is
-// approached by pumping alone for this last stretch.
-constexpr microseconds kSpinStretch{250};
-constexpr microseconds kShortestRest{100};
+// A rest ends early for any event of the display, so it may be long: between
+// the key reads of a Space wait, a frame's time (a key press ends it at once).
+constexpr milliseconds kKeyWaitRest{25};
 
 [[noreturn]] void NoWindow(const char* why) {
   std::fprintf(stderr, "beatrecall: cannot open the game window: %s\n", why);
@@ -145,6 +140,8 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
   SDL_FillRect(surface, nullptr,
                SDL_MapRGB(surface->format, kBackColour.r, kBackColour.g, kBackColour.b));
   SDL_UpdateWindowSurface(window_);
+
+  display_wait_ = std::make_unique<DisplayWait>(window_);
 
   // Keys are read by position, never as text; the mouse is not used.
   SDL_StopTextInput();
@@ -264,19 +261,22 @@ void DesktopPlatform::TakeKeyEvents() {
 
 // Rests so that a wait does not keep a core busy, yet ends on time: inside
 // WaitMs the end of the wait is the millisecond boundary at the last tick read
-// plus ms_left; it sleeps in short steps until just before that and leaves the
-// last stretch to pumping. Between the key reads of a Space wait (ms_left < 0)
-// it rests one step.
+// plus ms_left, and it blocks on the display's events until then. An event
+// ends the rest early, for the next pump to handle. It does not spin: a
+// wake-up that comes after the boundary but within its millisecond reads the
+// same tick, so the frames keep to the millisecond grid, and one that comes a
+// whole tick late is made up by the next frame (FramePacer). Between the key
+// reads of a Space wait (ms_left < 0) it rests until an event comes, a frame
+// at most.
 void DesktopPlatform::Rest(int32_t ms_left) {
   if (ms_left < 0) {
-    std::this_thread::sleep_for(kLongestRest);
+    display_wait_->Until(Clock::now() + kKeyWaitRest);
     return;
   }
   if (ms_left == 0) return;
   const Clock::time_point end = origin_ + milliseconds(last_tick_ + static_cast<uint64_t>(ms_left));
-  const auto until_spin = std::chrono::duration_cast<microseconds>(end - Clock::now()) - kSpinStretch;
-  const microseconds rest = std::min(until_spin, kLongestRest);
-  if (rest >= kShortestRest) std::this_thread::sleep_for(rest);
+  while (Clock::now() < end)
+    if (display_wait_->Until(end)) return;
 }
 
 }  // namespace br

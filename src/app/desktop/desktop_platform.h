@@ -19,6 +19,8 @@ union SDL_Event;
 
 namespace br {
 
+class DisplayWait;
+
 struct DesktopSettings {
   // Each pixel of the image shown as a scale x scale block, 1 to kMaxScale;
   // kAutoScale picks it from the display with FitScale.
@@ -75,6 +77,7 @@ class DesktopPlatform final : public Platform {
   bool pressed_since_read_[kKeyCount] = {};
   std::chrono::steady_clock::time_point origin_;
   uint64_t last_tick_ = 0;  // the count TickCount last returned, not wrapped
+  std::unique_ptr<DisplayWait> display_wait_;
   UniformRandom random_;
   std::unique_ptr<MidiOutput> midi_;
   const std::string score_path_;

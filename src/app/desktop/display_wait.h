@@ -1,0 +1,27 @@
+// A rest that any event of the display ends at once: how the desktop
+// platform waits without keeping a core busy, yet answers a close request or
+// a repaint as soon as it comes.
+#pragma once
+
+#include <chrono>
+
+struct SDL_Window;
+
+namespace br {
+
+class DisplayWait {
+ public:
+  // Waits on the X connection of the window; without one (another video
+  // driver), on SDL's own event wait, which counts in milliseconds.
+  explicit DisplayWait(SDL_Window* window);
+
+  // Blocks until an event of the display is waiting, a signal arrives or the
+  // deadline passes. True when there is something to pump: it returns at once
+  // when events already wait.
+  bool Until(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  void* x_display_ = nullptr;  // the window's Display*, when it has one
+};
+
+}  // namespace br
