@@ -35,7 +35,18 @@ endif()
 # Frame period and CPU use on a real window: run it under an X server,
 # e.g. xvfb-run -a ./br_frame_pacing
 add_executable(br_frame_pacing ${BR_ROOT}/tools/frame_pacing.cpp)
-target_link_libraries(br_frame_pacing PRIVATE br_desktop)
+target_link_libraries(br_frame_pacing PRIVATE br_desktop br_flow)
+
+# tools/measure.py: the floor the game is measured against (a bare window,
+# optionally with the game's synthesizer), and the watcher that runs a
+# program and times its window's frames from outside.
+add_executable(br_floor ${BR_ROOT}/tools/floor.cpp)
+target_link_libraries(br_floor PRIVATE br_fluid br_render PkgConfig::SDL2)
+pkg_check_modules(BR_XWATCH QUIET IMPORTED_TARGET xdamage xtst)
+if(BR_XWATCH_FOUND)
+  add_executable(br_frame_watch ${BR_ROOT}/tools/frame_watch.cpp)
+  target_link_libraries(br_frame_watch PRIVATE PkgConfig::BR_XWATCH PkgConfig::BR_X11)
+endif()
 
 # The window tests start an Xvfb of their own and look at the window from
 # outside with xwininfo, xprop, xdotool and this small X client.

@@ -1,7 +1,8 @@
-// Frame pacing of the desktop platform on a real window: frames of a 25 ms
-// wait (the shell's WaitMs loop) plus a small draw, six key reads and a
+// Frame pacing of the desktop platform on a real window: frames of the
+// shell's frame wait (FramePacer) plus a small draw, six key reads and a
 // Present, as the play loop runs them; then a stretch of the Space wait's
-// pump-and-read loop. Prints the frame period and the CPU share.
+// pump-and-read loop. Prints the frame period and the CPU share. The game
+// beside a bare window is measured by tools/measure.py.
 //   xvfb-run -a ./br_frame_pacing [frames]
 #include <sys/resource.h>
 
@@ -16,6 +17,10 @@
 #include <vector>
 
 #include "app/desktop/desktop_platform.h"
+#include "app/shell.h"
+#include "game/game_state.h"
+#include "game/host.h"
+#include "render/blank_canvas.h"
 #include "render/image.h"
 #include "sound/midi_output.h"
 
@@ -31,18 +36,6 @@ double CpuSeconds() {
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The shell's wait, kept here so the tool needs nothing but the platform.
-bool WaitMs(br::Platform& p, int16_t ms) {
-  const uint32_t start = p.TickCount();
-  uint32_t elapsed = 0;
-  do {
-    const int32_t left = ms > static_cast<int32_t>(elapsed) ? ms - static_cast<int32_t>(elapsed) : 0;
-    if (p.PumpEvents(left)) return false;
-    elapsed = p.TickCount() - start;
-  } while (static_cast<int64_t>(elapsed) < ms);
-  return true;
-}
 
 // A bar that moves one column a frame, like the play screen's scrolling notes.
 void DrawFrame(br::Image& image, int frame) {
@@ -88,7 +81,17 @@ int main(int argc, char** argv) {
   br::DesktopPlatform platform(std::make_unique<br::SilentMidiOutput>());
   br::Image image;
   platform.AttachImage(image);
-  for (int i = 0; i < 20; ++i) WaitMs(platform, 25);  // let the window settle
+  br::BlankCanvas canvas(platform);
+  br::Host host{platform, canvas, nullptr};
+  br::GameState g;
+  g.MidiOut = &platform.Midi();
+  br::FramePacer pacer;
+  // A close request ends the run where it stands.
+  try {
+    for (int i = 0; i < 20; ++i) pacer.WaitFrame(host, g);  // let the window settle
+  } catch (const br::ProgramEnd&) {
+    return 0;
+  }
 
   const int stalls = StallsOverHalfAMillisecond(std::chrono::milliseconds(2000));
 
@@ -99,7 +102,11 @@ int main(int argc, char** argv) {
   Clock::time_point last = t0;
   for (int f = 0; f < frames; ++f) {
     const Clock::time_point wait_start = Clock::now();
-    if (!WaitMs(platform, 25)) return 0;
+    try {
+      pacer.WaitFrame(host, g);
+    } catch (const br::ProgramEnd&) {
+      return 0;
+    }
     const Clock::time_point wait_end = Clock::now();
     for (int k = 0; k < 2; ++k)
       for (br::Key key : {br::Key::Space, br::Key::F, br::Key::J}) platform.KeyDown(key);

@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Measures the game against its floor, side by side, under Xvfb.
+
+The floor (br_floor) is a bare 300 x 150 window filled and presented every
+25 ms on a fixed schedule with SDL_Delay; with --synth it runs the game's
+synthesizer too. br_frame_watch runs each program, times its window's frames
+from outside, presses Space once between the title stretch and the play
+stretch, and asks the window to close. The game and the floor alternate, run
+after run, and every figure is printed with its ratio to the floor's.
+
+    tools/measure.py [--build DIR] [--runs N] [--seconds S] [--loaded] [--starts N]
+
+  --loaded     pin the game and the floor to cores 0 and 1 beside two busy
+               loops there (the X server and the watcher run on the other cores)
+  --starts N   also start each program N times, alternating, and count the
+               stalls: start-ups whose first frame came after 2 s or never, or
+               that did not end when asked to close
+  --silent     also measure both without sound (no audio driver for the game,
+               no synthesizer for the floor)
+
+Sound goes through SDL's disk driver, which keeps a real device's pace.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+FIGURES = [  # name, label, unit
+    ("first_frame_ms", "first frame", "ms"),
+    ("title_cpu_pct", "CPU on the title", "% of a core"),
+    ("title_fps", "title frames", "a second"),
+    ("title_median_ms", "title frame median", "ms"),
+    ("title_p99_ms", "title frame p99", "ms"),
+    ("play_cpu_pct", "CPU in play", "% of a core"),
+    ("play_fps", "play frames", "a second"),
+    ("play_median_ms", "play frame median", "ms"),
+    ("play_p99_ms", "play frame p99", "ms"),
+    ("peak_rss_kb", "peak RSS", "kB"),
+]
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown CPU"
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.build = os.path.abspath(args.build)
+        self.work = tempfile.mkdtemp(prefix="br_measure_")
+        self.cores = os.cpu_count() or 1
+        self.others = f"2-{self.cores - 1}" if self.cores > 3 else None
+        self.xvfb = None
+        self.busy = []
+
+    def start(self):
+        xvfb = ["Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                # Xvfb's smart scheduler would hold clients back in time slices.
+                "-dumbSched"]
+        self.xvfb = subprocess.Popen(self.pinned_away(xvfb), stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        display = self.xvfb.stdout.readline().strip()
+        if not display:
+            sys.exit("measure.py: Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + display, SDL_VIDEODRIVER="x11")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        if self.args.loaded:
+            for _ in range(2):
+                self.busy.append(subprocess.Popen(["taskset", "-c", "0,1", "sh", "-c",
+                                                   "while :; do :; done"]))
+
+    def stop(self):
+        for p in self.busy:
+            p.kill()
+            p.wait()
+        if self.xvfb:
+            self.xvfb.kill()
+            self.xvfb.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def pinned_away(self, cmd):
+        return ["taskset", "-c", self.others] + cmd if self.args.loaded and self.others else cmd
+
+    def pinned(self, cmd):
+        return ["taskset", "-c", "0,1"] + cmd if self.args.loaded else cmd
+
+    def run(self, program, sound, watch_options):
+        """Runs one program under the watcher; its figures by name (None: none)."""
+        env = dict(self.env)
+        if sound:
+            env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(self.work, "audio.raw"))
+        else:
+            env["SDL_AUDIODRIVER"] = "none"  # no such driver: the game plays silently
+        if program == "game":
+            cmd, pixel = [os.path.join(self.build, "beatrecall")], "60,97=0,0,128"
+        else:
+            cmd = [os.path.join(self.build, "br_floor")] + (["--synth"] if sound else [])
+            pixel = "150,75=0,0,128"
+        watch = [os.path.join(self.build, "br_frame_watch"), "--first", pixel] + watch_options
+        r = subprocess.run(self.pinned_away(watch + ["--"] + self.pinned(cmd)), env=env,
+                           cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           text=True)
+        figures = {"status": r.returncode}
+        for line in r.stdout.splitlines():
+            name, _, value = line.partition(" ")
+            try:
+                figures[name] = float(value)
+            except ValueError:
+                figures[name] = None
+        return figures
+
+
+def ratio(a, b):
+    if a is None or b is None or b == 0:
+        return "-"
+    return f"{a / b:.2f}x"
+
+
+def fmt(v):
+    if v is None:
+        return "none"
+    if abs(v) >= 1000:
+        return f"{v:.0f}"
+    return f"{v:.3g}" if abs(v) < 10 else f"{v:.2f}" if abs(v) < 100 else f"{v:.1f}"
+
+
+def table(title, game, floor):
+    print(f"\n{title}")
+    print(f"  {'figure':<22}{'game':>10}{'floor':>10}{'ratio':>8}")
+    for name, label, unit in FIGURES:
+        if name in game or name in floor:
+            g, f = game.get(name), floor.get(name)
+            print(f"  {label:<22}{fmt(g):>10}{fmt(f):>10}{ratio(g, f):>8}   {unit}")
+
+
+def summary(title, runs):
+    print(f"\n{title}, over {len(runs)} runs (min - max)")
+    print(f"  {'figure':<22}{'game':>20}{'floor':>20}{'ratio':>16}")
+    for name, label, unit in FIGURES:
+        gs = [g[name] for g, _ in runs if g.get(name) is not None]
+        fs = [f[name] for _, f in runs if f.get(name) is not None]
+        rs = [g[name] / f[name] for g, f in runs
+              if g.get(name) is not None and f.get(name) not in (None, 0)]
+        if not gs and not fs:
+            continue
+        span = lambda v: f"{fmt(min(v))} - {fmt(max(v))}" if v else "none"
+        rspan = f"{min(rs):.2f} - {max(rs):.2f}x" if rs else "-"
+        print(f"  {label:<22}{span(gs):>20}{span(fs):>20}{rspan:>16}   {unit}")
+
+
+STALL_MS = 2000  # ten times a usual start-up
+
+
+def starts(bench, n):
+    print(f"\n{n} start-ups each, alternating (first frame, then a close request)")
+    firsts = {"game": [], "floor": []}
+    stalls = {"game": 0, "floor": 0}
+    options = ["--title", "0", "--play", "0", "--settle", "0.2", "--timeout", "20"]
+    for _ in range(n):
+        for program in firsts:
+            r = bench.run(program, True, options)
+            first = r.get("first_frame_ms")
+            if first is not None:
+                firsts[program].append(first)
+            if r["status"] != 0 or first is None or first > STALL_MS:
+                stalls[program] += 1
+    for program, f in firsts.items():
+        line = f"  {program:<6} stalls {stalls[program]} of {n}"
+        if f:
+            line += f"; first frame median {statistics.median(f):.0f} ms, max {max(f):.0f} ms"
+        print(line)
+    if firsts["game"] and firsts["floor"]:
+        print("  first frame median, game / floor with synthesizer: "
+              f"{statistics.median(firsts['game']) / statistics.median(firsts['floor']):.2f}x")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--seconds", type=float, default=10)
+    ap.add_argument("--loaded", action="store_true")
+    ap.add_argument("--silent", action="store_true")
+    ap.add_argument("--starts", type=int, default=0)
+    args = ap.parse_args()
+    for tool in ("Xvfb", "taskset"):
+        if shutil.which(tool) is None:
+            sys.exit(f"measure.py: {tool} not found")
+    for exe in ("beatrecall", "br_floor", "br_frame_watch"):
+        if not os.access(os.path.join(args.build, exe), os.X_OK):
+            sys.exit(f"measure.py: no {exe} in {args.build} (build it; br_frame_watch needs "
+                     "libxdamage-dev and libxtst-dev)")
+
+    bench = Bench(args)
+    print(f"{cpu_model()}, {bench.cores} cores; "
+          + ("game and floor on cores 0,1 beside two busy loops" if args.loaded else "unpinned"))
+    pairs = [("with sound", True)] + ([("without sound", False)] if args.silent else [])
+    results = {name: [] for name, _ in pairs}
+    try:
+        bench.start()
+        for run in range(1, args.runs + 1):
+            for name, sound in pairs:
+                options = ["--title", str(args.seconds), "--play", str(args.seconds)]
+                game = bench.run("game", sound, options)
+                floor = bench.run("floor", sound, options)
+                results[name].append((game, floor))
+                table(f"run {run}, {name}", game, floor)
+        for name, _ in pairs:
+            summary(name, results[name])
+        if args.starts:
+            starts(bench, args.starts)
+    finally:
+        bench.stop()
+
+
+if __name__ == "__main__":
+    main()
