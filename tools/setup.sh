@@ -56,6 +56,19 @@ case "${1:-}" in
     (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+    # The tests whose code runs on more threads than the game's (SDL's audio
+    # thread renders while the game sends MIDI; the window; whole sessions)
+    # under ThreadSanitizer, in a build of their own with only these built.
+    tsan_tests=(test_synth test_desktop test_session test_e2e)
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBR_WERROR=ON -DBR_TSAN=ON >/dev/null
+    cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
+    # Its frames take longer than 25 ms, so the test that times the count-in's
+    # onsets is left to the ordinary build.
+    (cd build-tsan && export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+      for t in "${tsan_tests[@]}"; do
+        echo "ThreadSanitizer: $t"
+        timeout 600 "./$t" --gtest_brief=1 --gtest_filter=-GameEndToEnd.CountInSoundsItsBellsAndClicksOneStepApart
+      done)
     if [ -x tools/fuzz.sh ]; then tools/fuzz.sh; fi
     ;;
   *)
