@@ -53,8 +53,9 @@ class Platform {
   // title screen and the game-over sequence.
   virtual bool KeyDown(Key key) = 0;
 
-  // Shows the image in the window now and returns at once. Called by
-  // Canvas::Present.
+  // Shows the image in the window and returns at once: the attached image at
+  // the next pump, which every caller reaches straight away in the frame's
+  // wait, any other image now. Called by Canvas::Present.
   virtual void Present(const Image& image) = 0;
 
   // The MIDI output; start-up opens it, shut-down resets and closes it.

@@ -192,6 +192,18 @@ TEST_F(WindowTest, PresentedImageReachesTheWindow) {
   EXPECT_EQ(WindowPixel(1, 1), (Rgb{10, 20, 30}));
 }
 
+TEST_F(WindowTest, PresentOfTheAttachedImageLeavesTheDisplayToTheNextPump) {
+  Image image;
+  Paint(image, {40, 50, 60});
+  platform_->AttachImage(image);
+  platform_->PumpEvents(0);
+  Paint(image, {70, 80, 90});
+  platform_->Present(image);  // no round trip to the display inside the frame
+  EXPECT_EQ(WindowPixel(100, 100), (Rgb{40, 50, 60}));
+  platform_->PumpEvents(0);
+  EXPECT_EQ(WindowPixel(100, 100), (Rgb{70, 80, 90}));
+}
+
 TEST_F(WindowTest, ChangedImageIsShownByTheNextPump) {
   Image image;
   Paint(image, {40, 50, 60});

@@ -192,7 +192,13 @@ bool DesktopPlatform::KeyDown(Key key) {
   return down;
 }
 
-void DesktopPlatform::Present(const Image& image) { Show(image); }
+// The attached image goes out with the next pump, at the start of the frame's
+// wait: on a busy machine the display's reply can take milliseconds, which
+// inside the wait are made up by the frame pacer, and inside the frame's work
+// would slow the music.
+void DesktopPlatform::Present(const Image& image) {
+  if (&image != image_) Show(image);
+}
 
 void DesktopPlatform::Reseed() {
   random_.Seed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
