@@ -32,17 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 size_t Count(const std::string& text, const std::string& line_start) {
   size_t n = 0;
   for (size_t at = 0; (at = text.find("\n" + line_start, at)) != std::string::npos; ++at) ++n;
@@ -74,7 +63,7 @@ Result RunReplayBinary(const fs::path& dir, const std::vector<std::string>& args
   ::waitpid(pid, &wstatus, 0);
   Result r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.err = ReadFile(err);
+  r.err = test::ReadBytes(err);
   fs::remove(err);
   return r;
 }
@@ -91,7 +80,7 @@ class JournalReplay : public ::testing::Test {
     before.HiLevel[2][0] = 9;
     const std::string score_path = dir_->File("hiscore.sav");
     ASSERT_TRUE(SaveHiScores(before, score_path));
-    old_list_ = ReadFile(score_path);
+    old_list_ = test::ReadBytes(score_path);
 
     const Script script = reliability::InputGamesScript(2);
     {
@@ -104,13 +93,13 @@ class JournalReplay : public ::testing::Test {
           << error;
       ASSERT_EQ(session.Run(platform, canvas), 0);
     }
-    journal_ = ReadFile(dir_->File("game.journal"));
-    trace_ = ReadFile(dir_->File("game.trace"));
+    journal_ = test::ReadBytes(dir_->File("game.journal"));
+    trace_ = test::ReadBytes(dir_->File("game.trace"));
 
     // The runner reads and writes hiscore.sav in its current directory.
     fs::path runner_dir = fs::path(dir_->Path()) / "runner";
     fs::create_directories(runner_dir);
-    WriteFile(runner_dir / "hiscore.sav", old_list_);
+    test::WriteBytes(runner_dir / "hiscore.sav", old_list_);
     const fs::path cwd = fs::current_path();
     fs::current_path(runner_dir);
     StringTrace runner;
@@ -165,12 +154,12 @@ TEST_F(JournalReplay, TheJournalHoldsEveryKindOfAnswer) {
 
 TEST_F(JournalReplay, TheJournalReplaysToTheSessionsTraceInAnEmptyFolder) {
   const fs::path dir = Dir("replay");
-  WriteFile(dir / "game.journal", journal_);
+  test::WriteBytes(dir / "game.journal", journal_);
   const Result r =
       RunReplayBinary(dir, {"--trace", "replay.trace", "--frames", "frames", "game.journal"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(ReadFile(dir / "replay.trace") == trace_) << "the replay's trace differs";
+  EXPECT_TRUE(test::ReadBytes(dir / "replay.trace") == trace_) << "the replay's trace differs";
   EXPECT_FALSE(fs::exists(dir / "hiscore.sav")) << "a journal's replay writes no best list";
   size_t frames = 0;
   for (const auto& e : fs::directory_iterator(dir / "frames")) frames += e.is_regular_file();
@@ -196,13 +185,13 @@ TEST_F(JournalReplay, ACutJournalReplaysToTheCutAndSaysSo) {
   int run = 0;
   for (const Case& c : cases) {
     const fs::path dir = Dir("cut" + std::to_string(run++));
-    WriteFile(dir / "cut.journal", j.substr(0, c.length));
+    test::WriteBytes(dir / "cut.journal", j.substr(0, c.length));
     const Result r = RunReplayBinary(dir, {"--trace", "cut.trace", "cut.journal"});
     EXPECT_EQ(r.status, kJournalCutShort) << c.name;
     EXPECT_EQ(r.err.rfind("beatrecall-replay: cut.journal", 0), 0u) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
-    const std::string cut_trace = ReadFile(dir / "cut.trace");
+    const std::string cut_trace = test::ReadBytes(dir / "cut.trace");
     EXPECT_GT(cut_trace.size(), 0u) << c.name;
     EXPECT_EQ(trace_.compare(0, cut_trace.size(), cut_trace), 0)
         << c.name << ": not the start of the session's trace";
@@ -237,7 +226,7 @@ TEST_F(JournalReplay, AForeignOrMalformedJournalStopsWithItsOwnStatus) {
   int run = 0;
   for (const Case& c : cases) {
     const fs::path dir = Dir("foreign" + std::to_string(run++));
-    WriteFile(dir / "other.journal", c.journal);
+    test::WriteBytes(dir / "other.journal", c.journal);
     const Result r = RunReplayBinary(dir, {"--trace", "other.trace", "other.journal"});
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.err.rfind("beatrecall-replay: other.journal:", 0), 0u) << c.name << ": " << r.err;
@@ -271,7 +260,7 @@ TEST(LiveSession, AFileThatCannotBeWrittenLosesOnlyItself) {
             "beatrecall: cannot write the journal '/dev/full': No space left on device; the rest "
             "of it is lost\n");
   EXPECT_EQ(platform.Elapsed(), 200u) << "the game ran to its close";
-  const std::string trace = ReadFile(dir.File("t"));
+  const std::string trace = test::ReadBytes(dir.File("t"));
   EXPECT_EQ(trace.substr(trace.size() - 5), "exit\n");
 }
 

@@ -121,8 +121,8 @@ TEST(OptionsTest, UsageIsOneLineWithEveryOption) {
   const std::string usage = UsageLine("unknown option '--x'");
   EXPECT_EQ(usage.find('\n'), std::string::npos);
   EXPECT_TRUE(usage.starts_with("beatrecall: unknown option '--x'; usage: beatrecall [")) << usage;
-  for (const OptionSpec& spec : OptionTable())
-    EXPECT_NE(usage.find(std::string("[") + spec.name), std::string::npos) << spec.name;
+  for (const OptionRow& row : OptionTable())
+    EXPECT_NE(usage.find(std::string("[") + row.name), std::string::npos) << row.name;
 }
 
 // --help and the man page follow the table: an option added to one and not
@@ -132,16 +132,16 @@ TEST(OptionsTest, HelpAndManPageDescribeEveryOption) {
   ASSERT_TRUE(in) << BR_MAN_PAGE;
   const std::string man{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const std::string help = HelpText();
-  for (const OptionSpec& spec : OptionTable()) {
-    SCOPED_TRACE(spec.name);
-    std::string line = spec.name;
-    if (spec.value != nullptr) line += std::string(" ") + spec.value;
+  for (const OptionRow& row : OptionTable()) {
+    SCOPED_TRACE(row.name);
+    std::string line = row.name;
+    if (row.value != nullptr) line += std::string(" ") + row.value;
     EXPECT_NE(help.find("  " + line + " "), std::string::npos) << help;
-    EXPECT_NE(help.find(spec.summary), std::string::npos);
+    EXPECT_NE(help.find(row.summary), std::string::npos);
     // groff writes a minus as \-.
     std::string roff;
-    for (char ch : std::string(spec.name)) roff += ch == '-' ? "\\-" : std::string(1, ch);
-    EXPECT_NE(man.find(".B " + roff), std::string::npos) << "the man page lacks " << spec.name;
+    for (char ch : std::string(row.name)) roff += ch == '-' ? "\\-" : std::string(1, ch);
+    EXPECT_NE(man.find(".B " + roff), std::string::npos) << "the man page lacks " << row.name;
   }
   for (const char* must : {"write a journal of this session that beatrecall-replay can play back",
                            "write this session's trace"})

@@ -21,22 +21,12 @@
 
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
+#include "support/temp_dir.h"
 
 namespace br {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -117,8 +107,8 @@ class ReplayTest : public ::testing::Test {
     ::waitpid(pid, &wstatus, 0);
     Result r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
+    r.out = test::ReadBytes(out);
+    r.err = test::ReadBytes(err);
     fs::remove(out);
     fs::remove(err);
     return r;
@@ -147,7 +137,7 @@ TEST_F(ReplayTest, TitleScreenUntilTheCloseMatchesTheGoldenTrace) {
   const Result r = RunBinary(dir, {"script.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  const std::string golden = ReadFile(fs::path(BR_GOLDEN_DIR) / "title_close50.trace");
+  const std::string golden = test::ReadBytes(fs::path(BR_GOLDEN_DIR) / "title_close50.trace");
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(FirstDifference(golden, r.out), "");
   EXPECT_FALSE(fs::exists(dir / "hiscore.sav")) << "a close never saves";
@@ -224,7 +214,7 @@ TEST_F(ReplayTest, TheSameScriptReplaysToTheSameTrace) {
   const std::string first = RunInProcess(Dir("a"), script);
   const std::string second = RunInProcess(Dir("b"), script);
   const fs::path dir = Dir("c");
-  WriteFile(dir / "demo.txt", script);
+  test::WriteBytes(dir / "demo.txt", script);
   const Result r = RunBinary(dir, {"--trace", "demo.trace", "demo.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -233,7 +223,7 @@ TEST_F(ReplayTest, TheSameScriptReplaysToTheSameTrace) {
   EXPECT_EQ(CountLines(first, "start 2"), 1u);
   EXPECT_GT(CountLines(first, "stage "), 1u) << "the run must reach the game's stages";
   EXPECT_EQ(FirstDifference(first, second), "");
-  EXPECT_EQ(FirstDifference(first, ReadFile(dir / "demo.trace")), "");
+  EXPECT_EQ(FirstDifference(first, test::ReadBytes(dir / "demo.trace")), "");
 }
 
 TEST_F(ReplayTest, ScriptedRandomNumbersComeFirst) {
@@ -280,7 +270,7 @@ TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
   int run = 0;
   for (const Case& c : cases) {
     const fs::path dir = Dir("run" + std::to_string(run++));
-    if (c.script) WriteFile(dir / "bad.txt", c.script);
+    if (c.script) test::WriteBytes(dir / "bad.txt", c.script);
     const Result r = RunBinary(dir, c.args);
     const std::string name = ::testing::PrintToString(c.args);
     EXPECT_EQ(r.status, 2) << name;
@@ -311,7 +301,7 @@ TEST_F(ReplayTest, ScriptsPastTheirBoundsAreRefusedWithStatusTwo) {
        "beatrecall-replay: silent: nothing to read for 3 seconds\n"},
       {"an over-long line",
        [](const fs::path& dir) {
-         WriteFile(dir / "long.txt", "close 50\n# " + std::string(65535, 'x') + "\ndown 5 f\n");
+         test::WriteBytes(dir / "long.txt", "close 50\n# " + std::string(65535, 'x') + "\ndown 5 f\n");
          return std::string("long.txt");
        },
        "beatrecall-replay: long.txt:2: line longer than 65536 bytes\n"},
@@ -319,7 +309,7 @@ TEST_F(ReplayTest, ScriptsPastTheirBoundsAreRefusedWithStatusTwo) {
        [](const fs::path& dir) {
          std::string text = "close 50\n";
          while (text.size() <= (size_t{4} << 20)) text += "# " + std::string(1000, '-') + "\n";
-         WriteFile(dir / "big.txt", text);
+         test::WriteBytes(dir / "big.txt", text);
          return std::string("big.txt");
        },
        "beatrecall-replay: big.txt: longer than 4 MiB\n"},
@@ -372,16 +362,16 @@ bool IsPng300x150(const std::string& bytes) {
 
 TEST_F(ReplayTest, FramesAreWrittenAsNumberedPngs) {
   const fs::path dir = Dir("run");
-  WriteFile(dir / "s.txt", "close 80\n");
+  test::WriteBytes(dir / "s.txt", "close 80\n");
   const Result r = RunBinary(dir, {"--frames", "shots/a", "s.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(CountLines(r.out, "present"), 3u);
   for (const char* name : {"000001.png", "000002.png", "000003.png"})
-    EXPECT_TRUE(IsPng300x150(ReadFile(dir / "shots/a" / name))) << name;
+    EXPECT_TRUE(IsPng300x150(test::ReadBytes(dir / "shots/a" / name))) << name;
   EXPECT_FALSE(fs::exists(dir / "shots/a/000004.png"));
   // Three title frames of the same menu: the same pixels each time.
-  EXPECT_EQ(ReadFile(dir / "shots/a/000001.png"), ReadFile(dir / "shots/a/000003.png"));
+  EXPECT_EQ(test::ReadBytes(dir / "shots/a/000001.png"), test::ReadBytes(dir / "shots/a/000003.png"));
 }
 
 TEST_F(ReplayTest, AFrameThatCannotBeWrittenFailsTheRunButNotTheTrace) {

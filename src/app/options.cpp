@@ -62,7 +62,7 @@ std::string TakeVersion(Options& o, std::string_view) {
   return {};
 }
 
-constexpr std::array<OptionSpec, 8> kOptions = {{
+constexpr std::array<OptionRow, 8> kOptions = {{
     {"--scale", "N|auto",
      "show the picture N times larger (1 to 8; auto: fits half the screen)",
      TakeScale},
@@ -77,9 +77,9 @@ constexpr std::array<OptionSpec, 8> kOptions = {{
     {"--version", nullptr, "print the version and exit", TakeVersion},
 }};
 
-const OptionSpec* Find(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (name == spec.name) return &spec;
+const OptionRow* Find(std::string_view name) {
+  for (const OptionRow& row : kOptions)
+    if (name == row.name) return &row;
   return nullptr;
 }
 
@@ -93,7 +93,7 @@ std::string Conflicts(const Options& o, bool user_data, bool data_dir) {
 
 }  // namespace
 
-std::span<const OptionSpec> OptionTable() { return kOptions; }
+std::span<const OptionRow> OptionTable() { return kOptions; }
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
   ParsedCommandLine out;
@@ -102,16 +102,16 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
     const std::string_view word = args[i];
     const size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
-    const OptionSpec* spec = word.starts_with("--") ? Find(name) : nullptr;
-    if (spec == nullptr) {
+    const OptionRow* row = word.starts_with("--") ? Find(name) : nullptr;
+    if (row == nullptr) {
       out.error = word.starts_with("-") ? "unknown option '" + std::string(name) + "'"
                                         : "unexpected argument '" + std::string(word) + "'";
       return out;
     }
     std::string_view value;
-    if (spec->value == nullptr) {
+    if (row->value == nullptr) {
       if (equals != std::string_view::npos) {
-        out.error = std::string(spec->name) + " takes no value";
+        out.error = std::string(row->name) + " takes no value";
         return out;
       }
     } else if (equals != std::string_view::npos) {
@@ -119,17 +119,17 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
     } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
       value = args[++i];
     } else {
-      out.error = std::string(spec->name) + " needs a value (" + spec->value + ")";
+      out.error = std::string(row->name) + " needs a value (" + row->value + ")";
       return out;
     }
-    if (spec->value != nullptr && value.empty()) {
-      out.error = std::string(spec->name) + " needs a value (" + spec->value + "), not an empty one";
+    if (row->value != nullptr && value.empty()) {
+      out.error = std::string(row->name) + " needs a value (" + row->value + "), not an empty one";
       return out;
     }
-    out.error = spec->take(out.options, value);
+    out.error = row->take(out.options, value);
     if (!out.error.empty()) return out;
-    user_data = user_data || spec->take == TakeUserData;
-    data_dir = data_dir || spec->take == TakeDataDir;
+    user_data = user_data || row->take == TakeUserData;
+    data_dir = data_dir || row->take == TakeDataDir;
   }
   out.error = Conflicts(out.options, user_data, data_dir);
   return out;
@@ -137,10 +137,10 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
 
 std::string UsageLine(std::string_view error) {
   std::string line = "beatrecall: " + std::string(error) + "; usage: beatrecall";
-  for (const OptionSpec& spec : kOptions) {
+  for (const OptionRow& row : kOptions) {
     line += " [";
-    line += spec.name;
-    if (spec.value != nullptr) line += std::string(" ") + spec.value;
+    line += row.name;
+    if (row.value != nullptr) line += std::string(" ") + row.value;
     line += "]";
   }
   return line;
@@ -152,13 +152,13 @@ std::string HelpText() {
       "A rhythm game for one player at the keyboard: hear a pattern, then play it\n"
       "back by heart with Space, F and J.\n\n";
   size_t width = 0;
-  for (const OptionSpec& spec : kOptions)
-    width = std::max(width, std::string_view(spec.name).size() +
-                                (spec.value != nullptr ? 1 + std::string_view(spec.value).size() : 0));
-  for (const OptionSpec& spec : kOptions) {
-    std::string left = spec.name;
-    if (spec.value != nullptr) left += std::string(" ") + spec.value;
-    text += "  " + left + std::string(width + 2 - left.size(), ' ') + spec.summary + "\n";
+  for (const OptionRow& row : kOptions)
+    width = std::max(width, std::string_view(row.name).size() +
+                                (row.value != nullptr ? 1 + std::string_view(row.value).size() : 0));
+  for (const OptionRow& row : kOptions) {
+    std::string left = row.name;
+    if (row.value != nullptr) left += std::string(" ") + row.value;
+    text += "  " + left + std::string(width + 2 - left.size(), ' ') + row.summary + "\n";
   }
   text +=
       "\nThe best list is the file hiscore.sav: in the current directory, or with\n"

@@ -31,7 +31,7 @@ struct Options {
 };
 
 // One row of the table: --help, the man page and the parser all follow it.
-struct OptionSpec {
+struct OptionRow {
   const char* name;     // "--scale"
   const char* value;    // what the value is called in --help ("N|auto"); null for a flag
   const char* summary;  // one line for --help
@@ -39,7 +39,7 @@ struct OptionSpec {
   std::string (*take)(Options& options, std::string_view value);
 };
 
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionRow> OptionTable();
 
 struct ParsedCommandLine {
   Options options;

@@ -209,6 +209,32 @@ class GameEndToEnd : public ::testing::Test {
   // Under the cursor's underline (palette blue) at the row of a mode.
   bool CursorOn(int mode) { return Pixel(60, 20 * mode + 97) == Rgb{0, 0, 128}; }
 
+  // From the title with the cursor on the first mode: starts recall easy,
+  // mashes Space until the gauge is empty, and waits for "GAME OVER" and then
+  // "PRESS SPACE KEY".
+  void MashRecallEasyToThePrompt() {
+    Tap("space");
+    const Rgb gauge{187, 119, 119};
+    ASSERT_TRUE(WaitFor([&] { return Pixel(152, 12) == gauge; }, 5s)) << "no play screen";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Tap("space");
+          return Pixel(152, 12) != gauge && Pixel(0, 0) != Rgb{187, 187, 187};
+        },
+        30s))
+        << "the life gauge never emptied";
+
+    // With the gauge empty no prompt is drawn, so light blue at y = 70 is
+    // "GAME OVER"; then "PRESS SPACE KEY" darkens the row below the lane.
+    ASSERT_TRUE(WaitFor([&] { return HasColour(Region(70, 75, 200, 95), Rgb{0, 0, 255}); }, 15s))
+        << "no GAME OVER text";
+    const size_t black_before = CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0});
+    ASSERT_TRUE(WaitFor(
+        [&] { return CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0}) > black_before + 40; },
+        5s))
+        << "no PRESS SPACE KEY prompt";
+  }
+
   std::unique_ptr<XvfbServer> server_;
   fs::path dir_;
   pid_t pid_ = -1;
@@ -228,27 +254,7 @@ TEST_F(GameEndToEnd, PlaysAGameFromTheTitleToANewBestList) {
   ASSERT_TRUE(TapUntil("j", [&] { return CursorOn(1) && !CursorOn(0); })) << "J did not move down";
   ASSERT_TRUE(TapUntil("f", [&] { return CursorOn(0) && !CursorOn(1); })) << "F did not move up";
 
-  Tap("space");  // recall, easy
-  // Mash Space until the gauge is empty, then leave the game to its check.
-  const Rgb gauge{187, 119, 119};
-  ASSERT_TRUE(WaitFor([&] { return Pixel(152, 12) == gauge; }, 5s)) << "no play screen";
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Tap("space");
-        return Pixel(152, 12) != gauge && Pixel(0, 0) != Rgb{187, 187, 187};
-      },
-      30s))
-      << "the life gauge never emptied";
-
-  // With the gauge empty no prompt is drawn, so light blue at y = 70 is
-  // "GAME OVER"; then "PRESS SPACE KEY" darkens the row below the lane.
-  ASSERT_TRUE(WaitFor([&] { return HasColour(Region(70, 75, 200, 95), Rgb{0, 0, 255}); }, 15s))
-      << "no GAME OVER text";
-  const size_t black_before = CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0});
-  ASSERT_TRUE(WaitFor(
-      [&] { return CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0}) > black_before + 40; },
-      5s))
-      << "no PRESS SPACE KEY prompt";
+  ASSERT_NO_FATAL_FAILURE(MashRecallEasyToThePrompt());
   EXPECT_FALSE(fs::exists(dir_ / "hiscore.sav")) << "saved before the prompt was answered";
 
   Hold("space", 150ms);
@@ -357,23 +363,7 @@ TEST_F(GameEndToEnd, ARecordedGameReplaysToItsOwnTraceInAnEmptyFolder) {
   ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s)) << "the title screen did not show";
   ASSERT_TRUE(TapUntil("j", [&] { return CursorOn(1) && !CursorOn(0); })) << "J did not move down";
   ASSERT_TRUE(TapUntil("f", [&] { return CursorOn(0) && !CursorOn(1); })) << "F did not move up";
-  Tap("space");
-  const Rgb gauge{187, 119, 119};
-  ASSERT_TRUE(WaitFor([&] { return Pixel(152, 12) == gauge; }, 5s)) << "no play screen";
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Tap("space");
-        return Pixel(152, 12) != gauge && Pixel(0, 0) != Rgb{187, 187, 187};
-      },
-      30s))
-      << "the life gauge never emptied";
-  ASSERT_TRUE(WaitFor([&] { return HasColour(Region(70, 75, 200, 95), Rgb{0, 0, 255}); }, 15s))
-      << "no GAME OVER text";
-  const size_t black_before = CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0});
-  ASSERT_TRUE(WaitFor(
-      [&] { return CountColour(Region(80, 120, 200, 135), Rgb{0, 0, 0}) > black_before + 40; },
-      5s))
-      << "no PRESS SPACE KEY prompt";
+  ASSERT_NO_FATAL_FAILURE(MashRecallEasyToThePrompt());
   Hold("space", 150ms);
   ASSERT_TRUE(WaitFor([&] { return ReadFile(dir_ / "hiscore.sav") != old_list; }, 3s))
       << "the game's place was not saved";

@@ -36,7 +36,7 @@ struct JournalEntry {
   Key key = Key::Space;
   double random = 0;
   uint32_t count = 0;
-  ScoreFileRead file;
+  ScoreFileRead file{};
 };
 
 // The line for an entry, without its newline.

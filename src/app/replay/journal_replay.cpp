@@ -7,13 +7,11 @@
 #include <memory>
 
 #include "app/replay/journal_platform.h"
-#include "app/replay/recording_canvas.h"
 #include "app/replay/recording_midi_output.h"
 #include "app/replay/replay.h"
 #include "app/shell.h"
 #include "game/game_state.h"
 #include "game/host.h"
-#include "render/cairo/cairo_canvas.h"
 
 namespace br {
 namespace {
@@ -52,20 +50,13 @@ bool CheckJournalFile(const std::string& path, JournalSummary& summary, std::str
 
 int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSummary& summary,
                      Trace& trace, const std::string& frames_dir) {
-  if (!frames_dir.empty()) {
-    std::string error;
-    if (!PrepareFramesDir(frames_dir, error)) {
-      std::fprintf(stderr, "beatrecall-replay: %s\n", error.c_str());
-      return 2;
-    }
-  }
+  if (!FramesDirReady(frames_dir)) return 2;
 
   RecordingMidiOutput midi(trace);
   JournalPlatform platform(lines, std::string(name), summary, midi);
   if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteImagePng);
-  CairoCanvas cairo(platform);
-  RecordingCanvas canvas(cairo, trace);
-  Host host{platform, canvas, &trace};
+  ReplayCanvas canvas(platform, trace, !frames_dir.empty());
+  Host host{platform, canvas.Get(), &trace};
   GameState g;
   int status = 0;
   try {
@@ -75,13 +66,7 @@ int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSu
     std::fprintf(stderr, "beatrecall-replay: %s\n", stop.message.c_str());
     status = stop.status;
   }
-
-  if (!platform.FrameFailure().empty()) {
-    std::fprintf(stderr, "beatrecall-replay: cannot write frame %s; later frames skipped\n",
-                 platform.FrameFailure().c_str());
-    return status != 0 ? status : 1;
-  }
-  return status;
+  return StatusAfterFrames(status, platform.FrameFailure());
 }
 
 int RunJournalReplayFile(const std::string& path, const JournalSummary& summary, Trace& trace,

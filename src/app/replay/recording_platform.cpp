@@ -55,67 +55,48 @@ void RecordingPlatform::WriteHeld() {
 }
 
 uint32_t RecordingPlatform::TickCount() {
-  JournalEntry e;
-  e.kind = JournalKind::Tick;
-  e.tick = inner_.TickCount();
-  Record(e);
-  return e.tick;
+  const uint32_t tick = inner_.TickCount();
+  Record({.kind = JournalKind::Tick, .tick = tick});
+  return tick;
 }
 
 bool RecordingPlatform::PumpEvents(int32_t ms_left) {
-  JournalEntry e;
-  e.kind = JournalKind::Pump;
-  e.flag = inner_.PumpEvents(ms_left);
-  Record(e);
-  return e.flag;
+  const bool close = inner_.PumpEvents(ms_left);
+  Record({.kind = JournalKind::Pump, .flag = close});
+  return close;
 }
 
 bool RecordingPlatform::KeyDown(Key key) {
-  JournalEntry e;
-  e.kind = JournalKind::Key;
-  e.key = key;
-  e.flag = inner_.KeyDown(key);
-  Record(e);
-  return e.flag;
+  const bool down = inner_.KeyDown(key);
+  Record({.kind = JournalKind::Key, .flag = down, .key = key});
+  return down;
 }
 
 double RecordingPlatform::Random() {
-  JournalEntry e;
-  e.kind = JournalKind::Random;
-  e.random = inner_.Random();
-  Record(e);
-  return e.random;
+  const double random = inner_.Random();
+  Record({.kind = JournalKind::Random, .random = random});
+  return random;
 }
 
 ScoreFileRead RecordingPlatform::ReadScoreFile() {
-  JournalEntry e;
-  e.kind = JournalKind::Read;
-  e.file = inner_.ReadScoreFile();
-  Record(e);
-  return e.file;
+  ScoreFileRead file = inner_.ReadScoreFile();
+  Record({.kind = JournalKind::Read, .file = file});
+  return file;
 }
 
 bool RecordingPlatform::SaveScoreFile(const ScoreComposer& compose) {
-  JournalEntry e;
-  e.kind = JournalKind::Compose;
   const bool saved = inner_.SaveScoreFile([&](const ScoreFileRead& current) {
-    e.file = current;
-    Record(e);
+    Record({.kind = JournalKind::Compose, .file = current});
     return compose(current);
   });
-  e = JournalEntry{};
-  e.kind = JournalKind::Save;
-  e.flag = saved;
-  Record(e);
+  Record({.kind = JournalKind::Save, .flag = saved});
   return saved;
 }
 
 void RecordingPlatform::End() {
   if (journal_ == nullptr) return;
   WriteHeld();
-  JournalEntry e;
-  e.kind = JournalKind::End;
-  Write(FormatJournalLine(e));
+  Write(FormatJournalLine({.kind = JournalKind::End}));
 }
 
 }  // namespace br

@@ -7,8 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/replay/recording_canvas.h"
 #include "app/replay/script.h"
+#include "game/platform.h"
 #include "game/trace.h"
+#include "render/blank_canvas.h"
+#include "render/cairo/cairo_canvas.h"
 
 namespace br {
 
@@ -38,5 +42,29 @@ int RunReplay(const Script& script, Trace& trace, const std::string& frames_dir,
 // Makes the frames directory if it is missing; false, with the reason, when
 // there is no directory of that name afterwards.
 bool PrepareFramesDir(const std::string& dir, std::string& error);
+
+// What a run needs of its frames before it starts and after it ends, for
+// scripts and journals alike. Ready: true when no frames are asked for or
+// their directory is there; false after one line on stderr. StatusAfter: a
+// frame that could not be written says so in one line and makes a 0 a 1.
+bool FramesDirReady(const std::string& frames_dir);
+int StatusAfterFrames(int status, const std::string& frame_failure);
+
+// The canvas of a run: the real one is always made, so that the fonts are
+// looked up and a missing face reported as the game does at start-up, but it
+// draws only when pixels are wanted; the recording one traces every call.
+class ReplayCanvas {
+ public:
+  ReplayCanvas(Platform& platform, Trace& trace, bool draw)
+      : cairo_(platform),
+        blank_(platform),
+        recording_(draw ? static_cast<Canvas&>(cairo_) : blank_, trace) {}
+  Canvas& Get() { return recording_; }
+
+ private:
+  CairoCanvas cairo_;
+  BlankCanvas blank_;
+  RecordingCanvas recording_;
+};
 
 }  // namespace br

@@ -18,8 +18,8 @@ constexpr int kChannels = 2;
 // The default device's own rate, so SDL need not resample; 48 kHz where the
 // driver cannot tell (the disk driver among them).
 int DeviceFrequency() {
-  SDL_AudioSpec spec{};
-  if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) == 0 && spec.freq > 0) return spec.freq;
+  SDL_AudioSpec info{};
+  if (SDL_GetDefaultAudioInfo(nullptr, &info, 0) == 0 && info.freq > 0) return info.freq;
   return kFallbackFrequency;
 }
 
