@@ -1,8 +1,9 @@
 # The embedded General MIDI synthesizer behind the default MIDI output.
+find_package(Threads REQUIRED)  # the soundfont loads on a thread of its own
 add_library(br_fluid STATIC
   ${BR_SRC}/sound/fluid/fluid_synth.cpp
   ${BR_SRC}/sound/fluid/synth_output.cpp)
-target_link_libraries(br_fluid PUBLIC br_sound PkgConfig::FLUIDSYNTH PRIVATE PkgConfig::SDL2 ${CMAKE_DL_LIBS})
+target_link_libraries(br_fluid PUBLIC br_sound PkgConfig::FLUIDSYNTH PRIVATE PkgConfig::SDL2 Threads::Threads ${CMAKE_DL_LIBS})
 
 if(BUILD_TESTING)
   include(GoogleTest)

@@ -367,8 +367,10 @@ TEST_F(LiveOutput, WithoutSoundfontOrDeviceItIsSilentAndSaysSoOnce) {
       // ALSA without the device: the library's own complaints stay off stderr.
       {"no ALSA device", system, "alsa", "no_such_pcm", "no audio output device"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Prepared ahead or not, the one line comes with Open, where the game's
+  // other start-up lines come.
+  for (const Case& c : cases) for (const bool prepare : {false, true}) {
+    SCOPED_TRACE(std::string(c.name) + (prepare ? ", prepared ahead" : ""));
     if (c.search.dirs == system.dirs && !have_soundfont) continue;
     ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
     std::optional<ScopedEnv> device;
@@ -377,6 +379,11 @@ TEST_F(LiveOutput, WithoutSoundfontOrDeviceItIsSilentAndSaysSoOnce) {
     ::testing::internal::CaptureStderr();
     {
       SynthMidiOutput out(c.search);
+      if (prepare) {
+        out.Prepare();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ::testing::internal::CaptureStderr();
+      }
       out.Open();
       EXPECT_FALSE(out.Obtained().has_value());
       EXPECT_EQ(out.Synth(), nullptr);
@@ -421,6 +428,49 @@ TEST_F(LiveOutput, ASoundFontThatFailsToLoadNeverOpensTheDevice) {
   EXPECT_NE(err.find("beatrecall: cannot load the soundfont " + (dir_ / "default-GM.sf2").string()),
             std::string::npos)
       << err;
+}
+
+// Prepared ahead, the synthesizer loads on its own thread; Open waits for it
+// and sounds as it would alone. Closed unopened, the output waits for the
+// loading, opens no device and says nothing.
+TEST_F(LiveOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
+  if (!FindSoundFont(kSoundFontDir)) GTEST_SKIP() << "no .sf2 in " << kSoundFontDir;
+  const fs::path disk_file = dir_ / "out.raw";
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv file("SDL_DISKAUDIOFILE", disk_file.string());
+
+  ::testing::internal::CaptureStderr();
+  {
+    SynthMidiOutput out;
+    out.Prepare();
+    out.Prepare();  // once is enough
+    out.Open();
+    ASSERT_TRUE(out.Obtained().has_value());
+    EXPECT_EQ(out.Obtained()->frequency, 48000);
+    ASSERT_NE(out.Synth(), nullptr);
+    EXPECT_EQ(out.Synth()->SampleRate(), 48000);
+    SendEverything(out);
+    EXPECT_EQ(out.Synth()->PresetOn(9).rfind("128:", 0), 0u) << out.Synth()->PresetOn(9);
+    out.Reset();
+    out.Close();
+  }
+  EXPECT_TRUE(fs::exists(disk_file));
+  fs::remove(disk_file);
+  {
+    SynthMidiOutput out;
+    out.Prepare();
+    out.Close();
+    EXPECT_EQ(out.Synth(), nullptr);
+    out.Close();
+  }
+  {
+    SynthMidiOutput out;
+    out.Prepare();
+  }  // destroyed while it may still be loading
+  // (SDL's disk driver names its file on stderr itself.)
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("beatrecall"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(disk_file));
 }
 
 // The real output through SDL's disk driver, which writes the device's

@@ -64,7 +64,10 @@ case "${1:-}" in
     cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
     # Its frames take longer than 25 ms, so the test that times the count-in's
     # onsets is left to the ordinary build.
-    (cd build-tsan && export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+    # GLib's slice allocator hands memory from thread to thread out of sight
+    # of the sanitizer (the soundfont loads on a thread while the fonts load
+    # on the main one); plain malloc lets it see every hand-over.
+    (cd build-tsan && export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1" G_SLICE=always-malloc
       for t in "${tsan_tests[@]}"; do
         echo "ThreadSanitizer: $t"
         timeout 600 "./$t" --gtest_brief=1 --gtest_filter=-GameEndToEnd.CountInSoundsItsBellsAndClicksOneStepApart

@@ -8,6 +8,9 @@ namespace br {
 class MidiOutput {
  public:
   virtual ~MidiOutput() = default;
+  // May begin slow work that Open needs (loading, say) while the rest of the
+  // program starts; Open waits for it. Doing nothing is always right.
+  virtual void Prepare() {}
   // Once, at start-up, before any message.
   virtual void Open() = 0;
   // One short message: status in bits 0-7, data bytes in 8-15 and 16-23.

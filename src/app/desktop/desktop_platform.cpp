@@ -107,6 +107,8 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
   // The name that sound servers and desktops show for the game.
   SDL_SetHint(SDL_HINT_APP_NAME, "Beatrecall");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Beatrecall");
+  // The soundfont loads while the window opens and the fonts are read.
+  midi_->Prepare();
 
   // A plain window surface: a GL-backed one costs ten times the memory,
   // some thirty threads and a millisecond a frame for a 300 x 150 picture.

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 namespace br {
@@ -54,24 +55,24 @@ void SynthMidiOutput::GiveUp(const std::string& what_is_missing) {
   Close();
 }
 
-void SynthMidiOutput::Open() {
-  if (opened_) return;
-  opened_ = true;
+void SynthMidiOutput::Prepare() {
+  if (prepared_) return;
+  prepared_ = true;
 
   const std::optional<std::filesystem::path> soundfont = FindSoundFont(search_);
   if (!soundfont) {
-    GiveUp(DescribeFailedSearch(search_));
+    failure_ = DescribeFailedSearch(search_);
     return;
   }
   // Judged before the device opens, so a bad file never touches the audio.
   if (auto problem = SoundFontProblem(*soundfont)) {
-    GiveUp(*problem);
+    failure_ = *problem;
     return;
   }
 
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    GiveUp(std::string("no audio output (") + SDL_GetError() + ")");
+    failure_ = std::string("no audio output (") + SDL_GetError() + ")";
     return;
   }
   audio_subsystem_ = true;
@@ -80,16 +81,39 @@ void SynthMidiOutput::Open() {
   // an open device's thread runs at a raised priority, and on a busy machine
   // it can keep the loading starved for seconds. So the rate is settled first,
   // and the device is opened at it.
-  const int frequency = DeviceFrequency();
-  std::string error;
-  synth_ = GmSynth::Load(*soundfont, frequency, &error);
-  if (!synth_) {
-    GiveUp(error);
+  frequency_ = DeviceFrequency();
+  auto load = [path = *soundfont, frequency = frequency_] {
+    Loaded loaded;
+    loaded.synth = GmSynth::Load(path, frequency, &loaded.error);
+    return loaded;
+  };
+  try {
+    loading_ = std::async(std::launch::async, load);
+  } catch (const std::system_error&) {  // no thread to spare: load here, later
+    loading_ = std::async(std::launch::deferred, load);
+  }
+}
+
+void SynthMidiOutput::WaitForLoading() {
+  if (!loading_.valid()) return;
+  Loaded loaded = loading_.get();
+  synth_ = std::move(loaded.synth);
+  if (!synth_) failure_ = loaded.error;
+}
+
+void SynthMidiOutput::Open() {
+  if (opened_) return;
+  opened_ = true;
+
+  Prepare();
+  WaitForLoading();
+  if (!failure_.empty()) {
+    GiveUp(failure_);
     return;
   }
 
   SDL_AudioSpec want{};
-  want.freq = frequency;
+  want.freq = frequency_;
   want.format = AUDIO_F32SYS;
   want.channels = kChannels;
   want.samples = kWantedPeriodFrames;
@@ -128,6 +152,7 @@ void SynthMidiOutput::Reset() {
 }
 
 void SynthMidiOutput::Close() {
+  WaitForLoading();  // a loading never outlives its output
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;

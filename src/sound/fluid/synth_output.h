@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,10 +30,14 @@ class SynthMidiOutput final : public MidiOutput {
   SynthMidiOutput(const SynthMidiOutput&) = delete;
   SynthMidiOutput& operator=(const SynthMidiOutput&) = delete;
 
-  // Finds the soundfont, loads the synthesizer at the default device's rate,
-  // then opens the device at that rate. Without a soundfont, a loaded
-  // synthesizer or an audio device the output stays silent and one line on
-  // stderr says what is missing.
+  // Finds the soundfont and starts loading the synthesizer at the default
+  // device's rate on a thread of its own, so the window and the fonts get
+  // ready meanwhile. A failure is kept for Open to report.
+  void Prepare() override;
+  // Prepares, if that was not done, waits for the synthesizer, then opens
+  // the device at its rate. Without a soundfont, a loaded synthesizer or an
+  // audio device the output stays silent and one line on stderr says what is
+  // missing.
   void Open() override;
   void ShortMsg(uint32_t message) override;
   void Reset() override;
@@ -48,7 +53,17 @@ class SynthMidiOutput final : public MidiOutput {
   static void RenderInto(void* self, uint8_t* stream, int bytes);
   void GiveUp(const std::string& what_is_missing);
 
+  struct Loaded {
+    std::unique_ptr<GmSynth> synth;
+    std::string error;
+  };
+  void WaitForLoading();
+
   SoundFontSearch search_;
+  bool prepared_ = false;
+  std::string failure_;  // why Prepare could not start the loading
+  int frequency_ = 0;
+  std::future<Loaded> loading_;
   bool opened_ = false;
   bool audio_subsystem_ = false;
   uint32_t device_ = 0;
