@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "sound/midi_catalogue.h"
+
 namespace br {
 namespace {
 
@@ -85,6 +87,11 @@ void SynthMidiOutput::Prepare() {
   auto load = [path = *soundfont, frequency = frequency_] {
     Loaded loaded;
     loaded.synth = GmSynth::Load(path, frequency, &loaded.error);
+    // A program change reads its preset's samples (tens of milliseconds for
+    // the drum kit); the start-up programs are read here, off the game's
+    // thread, so the game's own changes find them loaded.
+    if (loaded.synth)
+      for (uint32_t program : kStartUpPrograms) loaded.synth->ShortMsg(program);
     return loaded;
   };
   try {
