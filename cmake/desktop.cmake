@@ -5,6 +5,7 @@ pkg_check_modules(BR_X11 REQUIRED IMPORTED_TARGET x11)
 add_library(br_desktop STATIC
   ${BR_SRC}/app/desktop/desktop_platform.cpp
   ${BR_SRC}/app/desktop/display_wait.cpp
+  ${BR_SRC}/app/desktop/time_slice.cpp
   ${BR_SRC}/app/desktop/window_icon.cpp
   ${BR_SRC}/app/desktop/x11_window_hints.cpp)
 target_link_libraries(br_desktop PUBLIC br_game br_render br_sound br_store
@@ -54,7 +55,8 @@ add_executable(br_window_probe ${BR_TESTS}/window/window_probe.cpp)
 target_link_libraries(br_window_probe PRIVATE PkgConfig::BR_X11)
 
 include(GoogleTest)
-add_executable(test_desktop ${BR_TESTS}/window/desktop_test.cpp ${BR_TESTS}/window/xvfb_server.cpp)
+add_executable(test_desktop ${BR_TESTS}/window/desktop_test.cpp ${BR_TESTS}/window/time_slice_test.cpp
+  ${BR_TESTS}/window/xvfb_server.cpp)
 target_include_directories(test_desktop PRIVATE ${BR_TESTS})
 target_link_libraries(test_desktop PRIVATE br_desktop PkgConfig::PANGOCAIRO GTest::gtest_main)
 target_compile_definitions(test_desktop PRIVATE

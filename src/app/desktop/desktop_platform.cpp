@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/desktop/display_wait.h"
+#include "app/desktop/time_slice.h"
 #include "app/desktop/window_icon.h"
 #include "app/desktop/x11_window_hints.h"
 #include "render/image.h"
@@ -26,6 +27,9 @@ constexpr std::array<SDL_Scancode, kKeyCount> kScancodes = {
     SDL_SCANCODE_F,      // Key::F
     SDL_SCANCODE_J,      // Key::J
 };
+
+// Longer than a frame's work, so that it is done in one slice, at scale 8 too.
+constexpr std::chrono::microseconds kTimeSlice{500};
 
 // A rest ends early for any event of the display, so it may be long: between
 // the key reads of a Space wait, a frame's time (a key press ends it at once).
@@ -109,6 +113,10 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Beatrecall");
   // The soundfont loads while the window opens and the fonts are read.
   midi_->Prepare();
+  // On a busy machine the frame's wake-up then runs at once, not after some
+  // other program's slice; the loading thread, started before, keeps the
+  // usual slices. Where the kernel cannot, frames are made up by the pacer.
+  AskForShortTimeSlices(kTimeSlice);
 
   // A plain window surface: a GL-backed one costs ten times the memory,
   // some thirty threads and a millisecond a frame for a 300 x 150 picture.
