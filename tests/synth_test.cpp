@@ -461,6 +461,10 @@ TEST_F(LiveOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
     out.Prepare();
     out.Close();
     EXPECT_EQ(out.Synth(), nullptr);
+    out.Open();  // closed stays closed
+    EXPECT_EQ(out.Synth(), nullptr);
+    EXPECT_FALSE(out.Obtained().has_value());
+    SendEverything(out);
     out.Close();
   }
   {

@@ -160,6 +160,7 @@ void SynthMidiOutput::Reset() {
 
 void SynthMidiOutput::Close() {
   WaitForLoading();  // a loading never outlives its output
+  prepared_ = opened_ = true;  // a closed output stays closed
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;
