@@ -17,6 +17,9 @@ after run, and every figure is printed with its ratio to the floor's.
                that did not end when asked to close
   --silent     also measure both without sound (no audio driver for the game,
                no synthesizer for the floor)
+  --seconds S  length of the title stretch and of the play stretch (30): the
+               p99 of a stretch is its 1 200 frames' 12th longest; of 10 s,
+               only the 4th, which one unlucky wake-up moves by milliseconds
 
 Sound goes through SDL's disk driver, which keeps a real device's pace.
 """
@@ -188,7 +191,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default="build")
     ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--seconds", type=float, default=10)
+    ap.add_argument("--seconds", type=float, default=30)
     ap.add_argument("--loaded", action="store_true")
     ap.add_argument("--silent", action="store_true")
     ap.add_argument("--starts", type=int, default=0)
