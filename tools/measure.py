@@ -17,9 +17,14 @@ after run, and every figure is printed with its ratio to the floor's.
                that did not end when asked to close
   --silent     also measure both without sound (no audio driver for the game,
                no synthesizer for the floor)
-  --seconds S  length of the title stretch and of the play stretch (30): the
-               p99 of a stretch is its 1 200 frames' 12th longest; of 10 s,
-               only the 4th, which one unlucky wake-up moves by milliseconds
+  --seconds S  length of the title stretch and of the play stretch (20, at
+               most 24: a game nobody answers ends then). The p99 of a stretch
+               of 20 s is its 8th longest frame; of 10 s only the 4th, which
+               one unlucky wake-up moves by milliseconds
+
+The machine's own steal time on the program's cores (a virtual machine's
+processors taken by its host) is printed beside each run: a run with steal
+is a run where neither program had the cores it was given.
 
 Sound goes through SDL's disk driver, which keeps a real device's pace.
 """
@@ -30,6 +35,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 FIGURES = [  # name, label, unit
     ("first_frame_ms", "first frame", "ms"),
@@ -42,7 +48,21 @@ FIGURES = [  # name, label, unit
     ("play_median_ms", "play frame median", "ms"),
     ("play_p99_ms", "play frame p99", "ms"),
     ("peak_rss_kb", "peak RSS", "kB"),
+    ("steal_pct", "host's steal, its cores", "% of their time"),
 ]
+
+
+def steal_ticks(cores):
+    """The steal time of the given cores (None: all), in clock ticks."""
+    total = 0
+    with open("/proc/stat") as f:
+        for line in f:
+            name, *values = line.split()
+            if not name.startswith("cpu") or name == "cpu":
+                continue
+            if cores is None or int(name[3:]) in cores:
+                total += int(values[7]) if len(values) > 7 else 0
+    return total
 
 
 def cpu_model():
@@ -110,10 +130,15 @@ class Bench:
             cmd = [os.path.join(self.build, "br_floor")] + (["--synth"] if sound else [])
             pixel = "150,75=0,0,128"
         watch = [os.path.join(self.build, "br_frame_watch"), "--first", pixel] + watch_options
+        cores = {0, 1} if self.args.loaded else None
+        steal_before, wall_before = steal_ticks(cores), time.monotonic()
         r = subprocess.run(self.pinned_away(watch + ["--"] + self.pinned(cmd)), env=env,
                            cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            text=True)
-        figures = {"status": r.returncode}
+        ticks = steal_ticks(cores) - steal_before
+        core_seconds = (time.monotonic() - wall_before) * (len(cores) if cores else self.cores)
+        figures = {"status": r.returncode,
+                   "steal_pct": 100 * ticks / os.sysconf("SC_CLK_TCK") / core_seconds}
         for line in r.stdout.splitlines():
             name, _, value = line.partition(" ")
             try:
@@ -191,7 +216,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default="build")
     ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--seconds", type=float, default=30)
+    ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--loaded", action="store_true")
     ap.add_argument("--silent", action="store_true")
     ap.add_argument("--starts", type=int, default=0)
