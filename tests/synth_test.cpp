@@ -340,6 +340,14 @@ void SendEverything(MidiOutput& out) {
 
 class LiveOutput : public SoundFontDir {};
 
+// SDL's disk driver, writing the device's samples to `file` at a device's pace.
+struct DiskAudio {
+  explicit DiskAudio(const fs::path& file)
+      : driver("SDL_AUDIODRIVER", "disk"), file("SDL_DISKAUDIOFILE", file.string()) {}
+  ScopedEnv driver;
+  ScopedEnv file;
+};
+
 // Whatever is missing, the game runs on without sound: every call is
 // harmless and stderr gets exactly one line naming what is missing.
 TEST_F(LiveOutput, WithoutSoundfontOrDeviceItIsSilentAndSaysSoOnce) {
@@ -407,8 +415,7 @@ TEST_F(LiveOutput, WithoutSoundfontOrDeviceItIsSilentAndSaysSoOnce) {
 // good header that fails to load leaves the disk driver's file unmade.
 TEST_F(LiveOutput, ASoundFontThatFailsToLoadNeverOpensTheDevice) {
   const fs::path disk_file = dir_ / "out.raw";
-  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  ScopedEnv file("SDL_DISKAUDIOFILE", disk_file.string());
+  DiskAudio disk(disk_file);
   std::ofstream(dir_ / "default-GM.sf2", std::ios::binary)
       << std::string("RIFF\x04\0\0\0sfbk", 12) << std::string(64, '\x7f');
 
@@ -436,8 +443,7 @@ TEST_F(LiveOutput, ASoundFontThatFailsToLoadNeverOpensTheDevice) {
 TEST_F(LiveOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
   if (!FindSoundFont(kSoundFontDir)) GTEST_SKIP() << "no .sf2 in " << kSoundFontDir;
   const fs::path disk_file = dir_ / "out.raw";
-  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  ScopedEnv file("SDL_DISKAUDIOFILE", disk_file.string());
+  DiskAudio disk(disk_file);
 
   ::testing::internal::CaptureStderr();
   {
@@ -482,8 +488,7 @@ TEST_F(LiveOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
 TEST_F(LiveOutput, PlaysThroughSdlAndResetThenCloseLeaveSilence) {
   if (!FindSoundFont(kSoundFontDir)) GTEST_SKIP() << "no .sf2 in " << kSoundFontDir;
   const fs::path disk_file = dir_ / "out.raw";
-  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  ScopedEnv file("SDL_DISKAUDIOFILE", disk_file.string());
+  DiskAudio disk(disk_file);
 
   ::testing::internal::CaptureStderr();
   SynthMidiOutput out;
