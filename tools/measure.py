@@ -12,6 +12,9 @@ after run, and every figure is printed with its ratio to the floor's.
 
   --loaded     pin the game and the floor to cores 0 and 1 beside two busy
                loops there (the X server and the watcher run on the other cores)
+  --together   run the game and the floor at the same time, each under an X
+               server and a watcher of its own, so that the same busy loops
+               and the same host take from both (without it they alternate)
   --starts N   also start each program N times, alternating, and count the
                stalls: start-ups whose first frame came after 2 s or never, or
                that did not end when asked to close
@@ -83,20 +86,29 @@ class Bench:
         self.work = tempfile.mkdtemp(prefix="br_measure_")
         self.cores = os.cpu_count() or 1
         self.others = f"2-{self.cores - 1}" if self.cores > 3 else None
-        self.xvfb = None
+        self.xvfbs = []
+        self.envs = {}
         self.busy = []
 
-    def start(self):
+    def start_x_server(self):
         xvfb = ["Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp",
                 # Xvfb's smart scheduler would hold clients back in time slices.
                 "-dumbSched"]
-        self.xvfb = subprocess.Popen(self.pinned_away(xvfb), stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
-        display = self.xvfb.stdout.readline().strip()
+        server = subprocess.Popen(self.pinned_away(xvfb), stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        self.xvfbs.append(server)
+        display = server.stdout.readline().strip()
         if not display:
             sys.exit("measure.py: Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + display, SDL_VIDEODRIVER="x11")
-        self.env.pop("WAYLAND_DISPLAY", None)
+        env = dict(os.environ, DISPLAY=":" + display, SDL_VIDEODRIVER="x11")
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def start(self):
+        # Together, each program has a display of its own, where the watcher's
+        # Space reaches it and no other.
+        self.envs["game"] = self.start_x_server()
+        self.envs["floor"] = self.start_x_server() if self.args.together else self.envs["game"]
         if self.args.loaded:
             for _ in range(2):
                 self.busy.append(subprocess.Popen(["taskset", "-c", "0,1", "sh", "-c",
@@ -106,9 +118,9 @@ class Bench:
         for p in self.busy:
             p.kill()
             p.wait()
-        if self.xvfb:
-            self.xvfb.kill()
-            self.xvfb.wait()
+        for server in self.xvfbs:
+            server.kill()
+            server.wait()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def pinned_away(self, cmd):
@@ -117,11 +129,12 @@ class Bench:
     def pinned(self, cmd):
         return ["taskset", "-c", "0,1"] + cmd if self.args.loaded else cmd
 
-    def run(self, program, sound, watch_options):
-        """Runs one program under the watcher; its figures by name (None: none)."""
-        env = dict(self.env)
+    def launch(self, program, sound, watch_options):
+        """Starts one program under the watcher."""
+        env = dict(self.envs[program])
         if sound:
-            env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(self.work, "audio.raw"))
+            env.update(SDL_AUDIODRIVER="disk",
+                       SDL_DISKAUDIOFILE=os.path.join(self.work, f"audio-{program}.raw"))
         else:
             env["SDL_AUDIODRIVER"] = "none"  # no such driver: the game plays silently
         if program == "game":
@@ -130,22 +143,33 @@ class Bench:
             cmd = [os.path.join(self.build, "br_floor")] + (["--synth"] if sound else [])
             pixel = "150,75=0,0,128"
         watch = [os.path.join(self.build, "br_frame_watch"), "--first", pixel] + watch_options
+        return subprocess.Popen(self.pinned_away(watch + ["--"] + self.pinned(cmd)), env=env,
+                                cwd=self.work, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+
+    def run(self, programs, sound, watch_options):
+        """Runs the programs under their watchers, one after the other or
+        together; the figures of each by name (None: none)."""
         cores = {0, 1} if self.args.loaded else None
-        steal_before, wall_before = steal_ticks(cores), time.monotonic()
-        r = subprocess.run(self.pinned_away(watch + ["--"] + self.pinned(cmd)), env=env,
-                           cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                           text=True)
-        ticks = steal_ticks(cores) - steal_before
-        core_seconds = (time.monotonic() - wall_before) * (len(cores) if cores else self.cores)
-        figures = {"status": r.returncode,
-                   "steal_pct": 100 * ticks / os.sysconf("SC_CLK_TCK") / core_seconds}
-        for line in r.stdout.splitlines():
-            name, _, value = line.partition(" ")
-            try:
-                figures[name] = float(value)
-            except ValueError:
-                figures[name] = None
-        return figures
+        batches = [programs] if self.args.together else [[p] for p in programs]
+        results = {}
+        for batch in batches:
+            steal_before, wall_before = steal_ticks(cores), time.monotonic()
+            watchers = {p: self.launch(p, sound, watch_options) for p in batch}
+            outputs = {p: w.communicate()[0] for p, w in watchers.items()}
+            ticks = steal_ticks(cores) - steal_before
+            core_seconds = (time.monotonic() - wall_before) * (len(cores) if cores else self.cores)
+            for p, w in watchers.items():
+                figures = {"status": w.returncode,
+                           "steal_pct": 100 * ticks / os.sysconf("SC_CLK_TCK") / core_seconds}
+                for line in outputs[p].splitlines():
+                    name, _, value = line.partition(" ")
+                    try:
+                        figures[name] = float(value)
+                    except ValueError:
+                        figures[name] = None
+                results[p] = figures
+        return results
 
 
 def ratio(a, b):
@@ -196,7 +220,7 @@ def starts(bench, n):
     options = ["--title", "0", "--play", "0", "--settle", "0.2", "--timeout", "20"]
     for _ in range(n):
         for program in firsts:
-            r = bench.run(program, True, options)
+            r = bench.run([program], True, options)[program]
             first = r.get("first_frame_ms")
             if first is not None:
                 firsts[program].append(first)
@@ -219,6 +243,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--loaded", action="store_true")
     ap.add_argument("--silent", action="store_true")
+    ap.add_argument("--together", action="store_true")
     ap.add_argument("--starts", type=int, default=0)
     args = ap.parse_args()
     for tool in ("Xvfb", "taskset"):
@@ -231,7 +256,8 @@ def main():
 
     bench = Bench(args)
     print(f"{cpu_model()}, {bench.cores} cores; "
-          + ("game and floor on cores 0,1 beside two busy loops" if args.loaded else "unpinned"))
+          + ("game and floor on cores 0,1 beside two busy loops" if args.loaded else "unpinned")
+          + ("; both at once" if args.together else "; one after the other"))
     pairs = [("with sound", True)] + ([("without sound", False)] if args.silent else [])
     results = {name: [] for name, _ in pairs}
     try:
@@ -239,8 +265,8 @@ def main():
         for run in range(1, args.runs + 1):
             for name, sound in pairs:
                 options = ["--title", str(args.seconds), "--play", str(args.seconds)]
-                game = bench.run("game", sound, options)
-                floor = bench.run("floor", sound, options)
+                both = bench.run(["game", "floor"], sound, options)
+                game, floor = both["game"], both["floor"]
                 results[name].append((game, floor))
                 table(f"run {run}, {name}", game, floor)
         for name, _ in pairs:
