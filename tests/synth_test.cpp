@@ -348,6 +348,19 @@ struct DiskAudio {
   ScopedEnv file;
 };
 
+// The real output with the system's soundfont, heard through the disk driver.
+class SoundingOutput : public LiveOutput {
+ protected:
+  void SetUp() override {
+    LiveOutput::SetUp();
+    if (!FindSoundFont(kSoundFontDir)) GTEST_SKIP() << "no .sf2 in " << kSoundFontDir;
+    disk_file_ = dir_ / "out.raw";
+    disk_.emplace(disk_file_);
+  }
+  fs::path disk_file_;
+  std::optional<DiskAudio> disk_;
+};
+
 // Whatever is missing, the game runs on without sound: every call is
 // harmless and stderr gets exactly one line naming what is missing.
 TEST_F(LiveOutput, WithoutSoundfontOrDeviceItIsSilentAndSaysSoOnce) {
@@ -440,10 +453,7 @@ TEST_F(LiveOutput, ASoundFontThatFailsToLoadNeverOpensTheDevice) {
 // Prepared ahead, the synthesizer loads on its own thread; Open waits for it
 // and sounds as it would alone. Closed unopened, the output waits for the
 // loading, opens no device and says nothing.
-TEST_F(LiveOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
-  if (!FindSoundFont(kSoundFontDir)) GTEST_SKIP() << "no .sf2 in " << kSoundFontDir;
-  const fs::path disk_file = dir_ / "out.raw";
-  DiskAudio disk(disk_file);
+TEST_F(SoundingOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
 
   ::testing::internal::CaptureStderr();
   {
@@ -460,8 +470,8 @@ TEST_F(LiveOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
     out.Reset();
     out.Close();
   }
-  EXPECT_TRUE(fs::exists(disk_file));
-  fs::remove(disk_file);
+  EXPECT_TRUE(fs::exists(disk_file_));
+  fs::remove(disk_file_);
   {
     SynthMidiOutput out;
     out.Prepare();
@@ -480,15 +490,12 @@ TEST_F(LiveOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
   // (SDL's disk driver names its file on stderr itself.)
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("beatrecall"), std::string::npos) << err;
-  EXPECT_FALSE(fs::exists(disk_file));
+  EXPECT_FALSE(fs::exists(disk_file_));
 }
 
 // The real output through SDL's disk driver, which writes the device's
 // samples to a file at the device's pace.
-TEST_F(LiveOutput, PlaysThroughSdlAndResetThenCloseLeaveSilence) {
-  if (!FindSoundFont(kSoundFontDir)) GTEST_SKIP() << "no .sf2 in " << kSoundFontDir;
-  const fs::path disk_file = dir_ / "out.raw";
-  DiskAudio disk(disk_file);
+TEST_F(SoundingOutput, PlaysThroughSdlAndResetThenCloseLeaveSilence) {
 
   ::testing::internal::CaptureStderr();
   SynthMidiOutput out;
@@ -521,7 +528,7 @@ TEST_F(LiveOutput, PlaysThroughSdlAndResetThenCloseLeaveSilence) {
   out.Reset();
   EXPECT_EQ(WithoutDiskDriverNotice(::testing::internal::GetCapturedStderr()), "");
 
-  const std::vector<float> samples = ReadFloats(disk_file);
+  const std::vector<float> samples = ReadFloats(disk_file_);
   const int frames = static_cast<int>(samples.size() / 2);
   const int tail = format.frequency / 20;  // the last 50 ms, well after the reset
   ASSERT_GT(frames, format.frequency / 4) << "the device wrote too little";

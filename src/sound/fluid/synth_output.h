@@ -61,7 +61,7 @@ class SynthMidiOutput final : public MidiOutput {
 
   SoundFontSearch search_;
   bool prepared_ = false;
-  std::string failure_;  // why Prepare could not start the loading
+  std::string failure_;  // why the output stays silent: from Prepare or the loading
   int frequency_ = 0;
   std::future<Loaded> loading_;
   bool opened_ = false;
