@@ -6,6 +6,7 @@
 # installed only with BR_INSTALL_REPLAY (or as the install component "replay").
 add_library(br_replay STATIC
   ${BR_SRC}/app/replay/script.cpp
+  ${BR_SRC}/app/replay/decimal_text.cpp
   ${BR_SRC}/app/replay/scripted_platform.cpp
   ${BR_SRC}/app/replay/frame_files.cpp
   ${BR_SRC}/app/replay/recording_canvas.cpp
@@ -43,6 +44,7 @@ include(GoogleTest)
 
 # The parts of a replay on their own: parser, platform, recorders, journal.
 add_executable(test_scripted
+  ${BR_TESTS}/decimal_text_test.cpp
   ${BR_TESTS}/journal_test.cpp
   ${BR_TESTS}/recording_test.cpp
   ${BR_TESTS}/script_test.cpp

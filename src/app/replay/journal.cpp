@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "app/replay/decimal_text.h"
+
 namespace br {
 namespace {
 
@@ -178,21 +180,15 @@ bool ParseFlag(std::string_view word, std::string_view token, bool& flag, std::s
 }
 
 // Written as the shortest decimal that reads back as the same double.
-std::string FormatRandom(double value) {
-  char buf[64];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  return ec == std::errc() ? std::string(buf, end) : "nan";
-}
+std::string FormatRandom(double value) { return ShortestDecimal(value); }
 
 bool ParseRandom(std::string_view token, double& value, std::string& why) {
-  // Decimal only: from_chars would take "inf" and "nan" too.
+  // Decimal only: the reader would take "inf" and "nan" too.
   bool decimal = !token.empty();
   for (char c : token)
     if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
       decimal = false;
-  const char* end = token.data() + token.size();
-  const auto [ptr, ec] = std::from_chars(token.data(), end, value, std::chars_format::general);
-  if (!decimal || ec != std::errc() || ptr != end || !(value >= 0.0 && value < 1.0)) {
+  if (!decimal || ParseDecimal(token, value) != DecimalRead::Ok || !(value >= 0.0 && value < 1.0)) {
     why = "random needs a decimal number in [0, 1), got " + Quoted(token);
     return false;
   }

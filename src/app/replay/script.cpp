@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <limits>
 #include <optional>
+
+#include "app/replay/decimal_text.h"
 
 namespace br {
 namespace {
@@ -74,13 +75,12 @@ std::optional<uint32_t> ParseU32(std::string_view token, std::string& why) {
 
 std::optional<double> ParseUniform(std::string_view token, std::string& why) {
   double v = 0;
-  const char* end = token.data() + token.size();
-  auto [ptr, ec] = std::from_chars(token.data(), end, v, std::chars_format::general);
-  if (ec == std::errc::invalid_argument || ptr != end || std::isnan(v)) {
+  const DecimalRead read = ParseDecimal(token, v);
+  if (read == DecimalRead::NotANumber || std::isnan(v)) {
     why = "rand value " + Quoted(token) + " is not a number";
     return std::nullopt;
   }
-  if (ec != std::errc() || !(v >= 0.0 && v < 1.0)) {
+  if (read != DecimalRead::Ok || !(v >= 0.0 && v < 1.0)) {
     why = "rand value " + Quoted(token) + " outside [0, 1)";
     return std::nullopt;
   }
