@@ -4,7 +4,7 @@
 # platform that plays it back. The game records with the kit, so the library
 # is always built; the runner is a developer's tool: built with the tests, and
 # installed only with BR_INSTALL_REPLAY (or as the install component "replay").
-add_library(br_replay STATIC
+set(BR_REPLAY_SOURCES
   ${BR_SRC}/app/replay/script.cpp
   ${BR_SRC}/app/replay/decimal_text.cpp
   ${BR_SRC}/app/replay/scripted_platform.cpp
@@ -18,6 +18,13 @@ add_library(br_replay STATIC
   ${BR_SRC}/app/replay/line_file.cpp
   ${BR_SRC}/app/replay/recording_platform.cpp
   ${BR_SRC}/app/replay/live_session.cpp)
+if(EMSCRIPTEN)
+  # Built for Node and the page: no Cairo, so no pixels and no frame files.
+  add_library(br_replay STATIC ${BR_REPLAY_SOURCES} ${BR_SRC}/app/replay/frame_canvas_blank.cpp)
+  target_link_libraries(br_replay PUBLIC br_flow br_store br_game br_render br_sound)
+  return()
+endif()
+add_library(br_replay STATIC ${BR_REPLAY_SOURCES} ${BR_SRC}/app/replay/frame_canvas_cairo.cpp)
 # The real canvas draws under the recording one for --frames.
 target_link_libraries(br_replay PUBLIC br_flow br_cairo br_store br_game br_render br_sound)
 

@@ -10,7 +10,9 @@ cd "$here"
 game_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
   libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-  clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev libxdamage-dev libxtst-dev)
+  clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev libxdamage-dev libxtst-dev
+  emscripten nodejs
+  chromium)
 
 install_missing() {
   local missing=()
@@ -49,7 +51,11 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${game_packages[@]}" "${test_packages[@]}"
-    build build -DBR_WERROR=ON
+    # npm comes with some builds of Node and apart from Debian's.
+    command -v npm >/dev/null 2>&1 || install_missing npm
+    # The web build first: the native build's `web` tests play it.
+    bash tools/web/build.sh build-web
+    build build -DBR_WERROR=ON -DBR_WEB_BUILD="$here/build-web"
     (cd build && ctest --output-on-failure -j "$jobs")
     # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

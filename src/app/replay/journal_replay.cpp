@@ -54,7 +54,7 @@ int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSu
 
   RecordingMidiOutput midi(trace);
   JournalPlatform platform(lines, std::string(name), summary, midi);
-  if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteImagePng);
+  if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteFrameFile);
   ReplayCanvas canvas(platform, trace, !frames_dir.empty());
   Host host{platform, canvas.Get(), &trace};
   GameState g;

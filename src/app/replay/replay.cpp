@@ -52,7 +52,7 @@ int RunReplay(const Script& script, Trace& trace, const std::string& frames_dir,
 
   RecordingMidiOutput midi(trace);
   ScriptedPlatform platform(script, midi);
-  if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteImagePng);
+  if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteFrameFile);
   ReplayCanvas canvas(platform, trace, !frames_dir.empty() || drawing == Drawing::Always);
   Host host{platform, canvas.Get(), &trace};
   GameState g;

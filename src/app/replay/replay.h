@@ -4,15 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/replay/frame_canvas.h"
 #include "app/replay/recording_canvas.h"
 #include "app/replay/script.h"
 #include "game/platform.h"
 #include "game/trace.h"
 #include "render/blank_canvas.h"
-#include "render/cairo/cairo_canvas.h"
 
 namespace br {
 
@@ -56,13 +57,13 @@ int StatusAfterFrames(int status, const std::string& frame_failure);
 class ReplayCanvas {
  public:
   ReplayCanvas(Platform& platform, Trace& trace, bool draw)
-      : cairo_(platform),
+      : real_(MakeFrameCanvas(platform)),
         blank_(platform),
-        recording_(draw ? static_cast<Canvas&>(cairo_) : blank_, trace) {}
+        recording_(draw ? *real_ : static_cast<Canvas&>(blank_), trace) {}
   Canvas& Get() { return recording_; }
 
  private:
-  CairoCanvas cairo_;
+  std::unique_ptr<Canvas> real_;
   BlankCanvas blank_;
   RecordingCanvas recording_;
 };

@@ -162,6 +162,19 @@ class Parser {
   size_t close_line_ = 0;
 };
 
+// Up to kMaxSilenceMs for something to read: 1 when there is, 0 after the
+// silence, -1 on error. Node's files under Emscripten have no poll, and a
+// read there blocks anyway, so the runner built for Node reads straight on.
+int WaitReadable(int fd) {
+#ifdef __EMSCRIPTEN__
+  (void)fd;
+  return 1;
+#else
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, kMaxSilenceMs);
+#endif
+}
+
 }  // namespace
 
 bool ParseScript(std::string_view text, std::string_view name, Script& script,
@@ -208,8 +221,7 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
   bool failed = false;
   char buf[1 << 16];
   while (!failed) {
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, kMaxSilenceMs);
+    const int polled = WaitReadable(fd);
     if (polled < 0 && errno == EINTR) continue;
     if (polled == 0) {
       error = path + ": nothing to read for " + std::to_string(kMaxSilenceMs / 1000) + " seconds";
