@@ -1,0 +1,134 @@
+#include "app/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "app/web/page_calls.h"
+#include "render/image.h"
+#include "store/hiscore_text.h"
+
+namespace br {
+namespace {
+
+// Between the key reads of a Space wait: a frame's time, or less when a key
+// event comes, as on the desktop.
+constexpr double kKeyWaitRestMs = 25;
+
+// The storage's reason, as one line names it.
+std::string StorageError() {
+  char* text = br_page_score_error();
+  std::string reason = text != nullptr ? text : "unknown reason";
+  std::free(text);
+  return reason;
+}
+
+bool Refuse(const std::string& why, const char* outcome) {
+  std::fprintf(stderr, "beatrecall: could not save the best list to the browser's storage: %s; %s\n",
+               why.c_str(), outcome);
+  return false;
+}
+
+// Reads the stored list as the desktop reads its file: the first
+// kHiScoreReadLimit bytes.
+ScoreFileRead ReadStored() {
+  ScoreFileRead r;
+  const int size = br_page_score_size();
+  if (size == -1) return r;
+  if (size < 0) {
+    r.status = ScoreFileRead::Status::Unreadable;
+    r.reason = "the browser's storage cannot be read (" + StorageError() + ")";
+    return r;
+  }
+  std::string bytes(static_cast<size_t>(size), '\0');
+  br_page_score_copy(bytes.data(), size);
+  if (bytes.size() > kHiScoreReadLimit) bytes.resize(kHiScoreReadLimit);
+  r.status = ScoreFileRead::Status::Read;
+  r.bytes = std::move(bytes);
+  return r;
+}
+
+// Holds the lock shared by the game's tabs for one scope.
+class StorageLock {
+ public:
+  StorageLock() { br_page_score_lock(); }
+  ~StorageLock() { br_page_score_unlock(); }
+  StorageLock(const StorageLock&) = delete;
+  StorageLock& operator=(const StorageLock&) = delete;
+};
+
+}  // namespace
+
+WebPlatform::WebPlatform(std::unique_ptr<MidiOutput> midi)
+    : midi_(midi ? std::move(midi) : std::make_unique<SilentMidiOutput>()),
+      origin_ms_(emscripten_get_now()) {}
+
+void WebPlatform::AttachImage(const Image& image) { image_ = &image; }
+
+uint32_t WebPlatform::TickCount() {
+  last_tick_ = static_cast<uint64_t>(emscripten_get_now() - origin_ms_);
+  return static_cast<uint32_t>(last_tick_);
+}
+
+// The page has no close: leaving it ends the sound from the page's own
+// handler, and the game is gone with the page.
+bool WebPlatform::PumpEvents(int32_t ms_left) {
+  if (image_ != nullptr && image_->version != shown_version_) Show(*image_);
+  Rest(ms_left);
+  return false;
+}
+
+bool WebPlatform::KeyDown(Key key) { return br_page_key_down(static_cast<int>(key)) != 0; }
+
+void WebPlatform::Present(const Image& image) {
+  if (&image != image_) Show(image);
+}
+
+void WebPlatform::Reseed() {
+  random_.Seed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+ScoreFileRead WebPlatform::ReadScoreFile() { return ReadStored(); }
+
+// Under the lock of every tab of the game, the list is read again and the
+// composed one written over it, so that a save in another tab between this
+// tab's read and its save keeps its place.
+bool WebPlatform::SaveScoreFile(const ScoreComposer& compose) {
+  const StorageLock lock;
+  const ScoreFileRead current = ReadStored();
+  if (current.status == ScoreFileRead::Status::Unreadable)
+    return Refuse(current.reason, "the stored list is left alone");
+  const std::string text = compose(current);
+  if (br_page_score_write(text.data(), static_cast<int>(text.size())) == 0)
+    return Refuse(StorageError(), "the old list is kept");
+  return true;
+}
+
+void WebPlatform::Show(const Image& image) {
+  br_page_show(image.pixels.data());
+  shown_version_ = image.version;
+}
+
+// To the millisecond boundary at the last tick read plus ms_left, in one
+// return to the browser; a key event ends it early for the next pump.
+void WebPlatform::Rest(int32_t ms_left) {
+  if (ms_left < 0) {
+    br_page_rest(emscripten_get_now() + kKeyWaitRestMs, 1);
+    return;
+  }
+  if (ms_left == 0) return;
+  br_page_rest(origin_ms_ + static_cast<double>(last_tick_ + static_cast<uint64_t>(ms_left)), 1);
+}
+
+void PageMidiOutput::Open() {}
+void PageMidiOutput::ShortMsg(uint32_t message) { br_page_midi(message); }
+
+void PageMidiOutput::Reset() { br_page_midi_reset(); }
+
+void PageMidiOutput::Close() { br_page_midi_close(); }
+
+}  // namespace br
