@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "game/internal_error.h"
-#include "render/cairo/pixel_ops.h"
+#include "render/pixels/pixel_ops.h"
 #include "render/palette.h"
 
 namespace br {

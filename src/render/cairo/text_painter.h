@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "render/cairo/pixel_ops.h"
+#include "render/pixels/pixel_ops.h"
 
 struct _PangoContext;
 struct _PangoFontMap;
