@@ -64,6 +64,10 @@ class TextPainter {
   };
   Glyphs Find(std::string_view text, uint8_t size);
 
+  // Whole pixels from the em box's left edge to the next letter's after
+  // `text` at `size` points (the advances are hinted to whole pixels).
+  int Advance(std::string_view text, uint8_t size);
+
   // Whole pixels from the em box's top down to the baseline at `size` points.
   int BaselineDrop(uint8_t size);
 
