@@ -1,19 +1,50 @@
 #!/usr/bin/env bash
 # Builds the game for the browser with Debian's emscripten: the page into
-# build-web/site/ (index.html and its files) and the replay runner for Node
-# (build-web/beatrecall-replay.js), which the `web` tests use.
-#   bash tools/web/build.sh [BUILD_DIR]
+# BUILD_DIR/site/ (index.html and its files, to be served as they are) and
+# the replay runner for Node (BUILD_DIR/beatrecall-replay.js), which the
+# `web` tests use.
+#   bash tools/web/build.sh [BUILD_DIR]      (default build-web)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=${1:-$here/build-web}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+jobs=${BR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Debian's emscripten finds its own Node modules (acorn) through NODE_PATH
 # when another Node comes first on PATH.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
-jobs=${BR_JOBS:-$(nproc 2>/dev/null || echo 2)}
-emcmake cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The glyph atlas is drawn by the desktop's own text painter, so it comes
+# from a native build of the asset tools only.
+cmake -S "$here" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DBR_WEB_ASSETS=ON >/dev/null
+cmake --build "$out/native" -j "$jobs" --target br_web_glyphs
+assets=$out/native/web-assets
+
+# The synthesizer for the page, from npm as the lockfile pins it.
+web_tools=$here/tools/web
+if [ ! -f "$web_tools/node_modules/.package-lock.json" ] ||
+   [ "$web_tools/package-lock.json" -nt "$web_tools/node_modules/.package-lock.json" ]; then
+  (cd "$web_tools" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+emcmake cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBR_WEB_ASSETS_DIR="$assets" >/dev/null
 cmake --build "$out" -j "$jobs"
+
+site=$out/site
+rm -rf "$site"
+mkdir -p "$site"
+page=$here/src/app/web/page
+synth=$web_tools/node_modules/js-synthesizer
+cp "$page/index.html" "$page/page.js" "$out/beatrecall.js" "$out/beatrecall.wasm" \
+   "$out/beatrecall.data" "$site/"
+cp "$synth/dist/js-synthesizer.min.js" "$site/js-synthesizer.js"
+cp "$synth/dist/js-synthesizer.worklet.min.js" "$site/js-synthesizer.worklet.js"
+cp "$synth/externals/libfluidsynth-2.4.6.js" "$site/libfluidsynth.js"
+cp "$synth/externals/LICENSE.fluidsynth.txt" "$site/"
+for f in beatrecall-gm.sf2 beatrecall-gm.LICENSE.txt; do
+  if [ -f "$assets/$f" ]; then cp "$assets/$f" "$site/"; fi
+done
+echo "The page: $site (serve it with: cd $site && python3 -m http.server)"
