@@ -9,6 +9,7 @@
 #include "app/replay/journal_platform.h"
 #include "app/replay/recording_midi_output.h"
 #include "app/replay/replay.h"
+#include "render/cairo/cairo_canvas.h"
 #include "app/shell.h"
 #include "game/game_state.h"
 #include "game/host.h"
