@@ -47,13 +47,14 @@ int StatusAfterFrames(int status, const std::string& frame_failure) {
 }
 
 int RunReplay(const Script& script, Trace& trace, const std::string& frames_dir,
-              Drawing drawing) {
+              Drawing drawing, const CanvasMaker& make_canvas) {
   if (!FramesDirReady(frames_dir)) return 2;
 
   RecordingMidiOutput midi(trace);
   ScriptedPlatform platform(script, midi);
   if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteFrameFile);
-  ReplayCanvas canvas(platform, trace, !frames_dir.empty() || drawing == Drawing::Always);
+  ReplayCanvas canvas(platform, trace, !frames_dir.empty() || drawing == Drawing::Always,
+                      make_canvas);
   Host host{platform, canvas.Get(), &trace};
   GameState g;
   const int status = RunProgram(host, g);
