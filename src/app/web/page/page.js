@@ -32,8 +32,10 @@ const BeatrecallPage = (() => {
   window.addEventListener('resize', fit);
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', fit);
 
+  let shown = 0;
   // 0x00RRGGBB words to the canvas's RGBA bytes.
   function show(pixels) {
+    ++shown;
     const out = frame.data;
     for (let i = 0, o = 0; i < pixels.length; ++i, o += 4) {
       const p = pixels[i];
@@ -270,7 +272,7 @@ const BeatrecallPage = (() => {
     scoreLock, scoreUnlock,
     wantsTrace: () => query.has('trace'),
     // For the tests and the measuring script.
-    midiLog, soundReady: () => ready, fileText, startSound,
+    midiLog, soundReady: () => ready, frames: () => shown, fileText,
   };
 })();
 
