@@ -19,3 +19,12 @@ add_test(NAME web_traces_match_native
           --generator ${BR_ROOT}/tools/long_recall_game.py:3:easy
           ${BR_TESTS}/golden/title_close50.script ${BR_SCREEN_SCRIPTS})
 set_tests_properties(web_traces_match_native PROPERTIES LABELS web)
+
+# The page in Debian's headless Chromium, served from 127.0.0.1: title pixels,
+# keys, the count-in's MIDI, a saved list across a reload, the journal.
+find_program(BR_CHROMIUM NAMES chromium REQUIRED)
+add_test(NAME web_page_in_chromium
+  COMMAND ${CMAKE_COMMAND} -E env BR_CHROMIUM=${BR_CHROMIUM}
+          ${BR_NODE} ${BR_TESTS}/web/page_test.cjs ${BR_WEB_BUILD}/site
+          $<TARGET_FILE:beatrecall-replay> ${BR_TESTS}/screens ${CMAKE_CURRENT_BINARY_DIR}/web-page)
+set_tests_properties(web_page_in_chromium PROPERTIES LABELS web TIMEOUT 300 RUN_SERIAL ON)

@@ -1,0 +1,163 @@
+// The page in headless Chromium, as a player meets it: the title as the
+// native runner draws it, keys that start a game whose count-in reaches the
+// synthesizer in the trace's order, a game over whose best list survives a
+// reload, a journal that the native runner replays to the page's trace, and
+// no console errors on the way.
+//   node page_test.cjs SITE_DIR NATIVE_REPLAY SCREENS_DIR WORK_DIR
+'use strict';
+const assert = require('assert');
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const {readPng} = require('./png.cjs');
+const {serve, launch} = require(path.join(__dirname, '..', '..', 'tools', 'web', 'browser.cjs'));
+
+const [site, nativeReplay, screens, work] = process.argv.slice(2).map((p) => path.resolve(p));
+const kWidth = 300, kHeight = 150;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Equal, or differing on slanted lines only: at most 2 % of the pixels, by
+// at most 32 levels.
+function compareFrames(page, native) {
+  let differing = 0, worst = 0;
+  for (let i = 0; i < kWidth * kHeight; ++i) {
+    let d = 0;
+    for (let k = 0; k < 3; ++k) d = Math.max(d, Math.abs(page[i * 4 + k] - native.rgb[i * 3 + k]));
+    if (d > 0) ++differing;
+    worst = Math.max(worst, d);
+  }
+  return {differing, worst, ok: differing === 0 || (differing <= 0.02 * kWidth * kHeight && worst <= 32)};
+}
+
+function midiLines(trace) {
+  return trace.split('\n').filter((l) => l.startsWith('midi ')).map((l) => Number(l.slice(5)));
+}
+
+// The title is up once its first frame is presented (the trace says so; a
+// pump may show the half-drawn screen before).
+async function waitForTitle(page) {
+  await page.waitForFunction(() => /\npresent\n/.test(BeatrecallPage.fileText('/session.trace')),
+                             {timeout: 15000, polling: 100});
+}
+
+async function press(page, key, holdMs = 40) {
+  await page.keyboard.down(key);
+  await sleep(holdMs);
+  await page.keyboard.up(key);
+}
+
+async function main() {
+  fs.rmSync(work, {recursive: true, force: true});
+  fs.mkdirSync(work, {recursive: true});
+  // The native runner's title, the first frame it presents.
+  const frames = path.join(work, 'native-title');
+  execFileSync(nativeReplay, ['--frames', frames, path.join(screens, 'title.script')],
+               {cwd: work, stdio: ['ignore', 'ignore', 'inherit']});
+  const nativeTitle = readPng(path.join(frames, '000001.png'));
+
+  const {server, url} = await serve(site);
+  const {browser, close} = await launch();
+  const problems = [];
+  const failures = [];
+  const check = (ok, what) => {
+    console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+    if (!ok) failures.push(what);
+  };
+  try {
+    const page = await browser.newPage();
+    page.on('console', (m) => {
+      if (m.type() === 'error' || m.text().startsWith('beatrecall:')) problems.push(`${m.type()}: ${m.text()}`);
+    });
+    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+    await page.goto(url + '?trace');
+    await waitForTitle(page);
+    check(await page.title() === 'Beatrecall', 'the page is titled "Beatrecall"');
+    check(/key/.test(await page.$eval('#sound-hint', (e) => e.textContent)),
+          'a line under the canvas says a key starts the sound');
+
+    const pixels = await page.evaluate(() => Array.from(
+        document.getElementById('screen').getContext('2d').getImageData(0, 0, 300, 150).data));
+    const title = compareFrames(pixels, nativeTitle);
+    check(title.ok, `the title matches the native runner's first frame ` +
+          `(${title.differing} pixels differ, by up to ${title.worst} levels)`);
+
+    // A click starts the sound; Space then starts the first mode's game.
+    await page.mouse.click(10, 10);
+    await page.waitForFunction(() => BeatrecallPage.soundReady(), {timeout: 20000});
+    check(true, 'a click started the synthesizer');
+    await press(page, 'Space');
+    await sleep(4000);  // the count-in and the first bar
+    {
+      const trace = await page.evaluate(() => BeatrecallPage.fileText('/session.trace'));
+      const log = await page.evaluate(() => BeatrecallPage.midiLog.filter((m) => typeof m === 'number'));
+      const traced = midiLines(trace);
+      const notes = traced.filter((m) => (m & 0xf0) === 0x90).length;
+      check(notes >= 4 && log.length === traced.length && log.every((m, i) => m === traced[i]),
+            `the synthesizer got the trace's ${traced.length} MIDI messages in order ` +
+            `(${notes} note-ons; it got ${log.length})`);
+    }
+
+    // Nobody answers: the game is over within half a minute; Space saves.
+    await page.waitForFunction(
+        () => BeatrecallPage.fileText('/session.trace').includes('"GAME OVER"'), {timeout: 40000, polling: 500});
+    await sleep(1500);
+    await press(page, 'Space');
+    await page.waitForFunction(() => localStorage.getItem('beatrecall/hiscore.sav') !== null,
+                               {timeout: 10000});
+    const saved = await page.evaluate(() => localStorage.getItem('beatrecall/hiscore.sav'));
+    await sleep(500);
+    const journal = await page.evaluate(() => BeatrecallPage.fileText('/session.journal'));
+    const pageTrace = await page.evaluate(() => BeatrecallPage.fileText('/session.trace'));
+    check(/"Lv\.[1-9]"/.test(pageTrace.slice(pageTrace.lastIndexOf('"GAME OVER"'))),
+          'the title after the game shows its place');
+
+    // The journal, replayed by the native runner, gives the page's trace.
+    fs.writeFileSync(path.join(work, 'page.journal'), journal);
+    fs.writeFileSync(path.join(work, 'page.trace'), pageTrace);
+    const replayDir = path.join(work, 'replay');
+    fs.mkdirSync(replayDir);
+    try {
+      execFileSync(nativeReplay, ['--trace', path.join(work, 'native.trace'), path.join(work, 'page.journal')],
+                   {cwd: replayDir, stdio: ['ignore', 'ignore', 'pipe']});
+    } catch (e) {
+      console.log(`(the native runner exited ${e.status}: ${String(e.stderr).trim()})`);
+    }
+    const nativeTrace = fs.existsSync(path.join(work, 'native.trace'))
+                            ? fs.readFileSync(path.join(work, 'native.trace'), 'utf8') : '';
+    // The journal so far ends at the page's last platform call, so the
+    // page's trace may go on by what it drew since: one frame at most.
+    const a = pageTrace.split('\n'), b = nativeTrace.split('\n');
+    b.pop();
+    let first = -1;
+    for (let i = 0; i < b.length; ++i)
+      if (a[i] !== b[i]) { first = i; break; }
+    const tail = a.slice(b.length, -1);
+    const tailFrames = tail.filter((l) => l === 'present').length;
+    const tailMidi = tail.filter((l) => l.startsWith('midi ')).length;
+    check(first < 0 && b.length > 1000 && tailFrames <= 1 && tailMidi === 0,
+          `the native runner replays the page's journal to the page's trace ` +
+          `(${b.length} lines replayed, the page's ${a.length - 1} go on by ${tail.length} lines, ` +
+          `${tailFrames} frame` +
+          (first >= 0 ? `; first difference at line ${first + 1}: page '${a[first]}', native '${b[first]}'` : '') + ')');
+
+    // The list survives a reload.
+    await page.goto(url + '?trace');
+    await waitForTitle(page);
+    const reloaded = await page.evaluate(() => ({
+      stored: localStorage.getItem('beatrecall/hiscore.sav'),
+      trace: BeatrecallPage.fileText('/session.trace'),
+    }));
+    check(reloaded.stored === saved && saved.length > 0, `the stored list (${saved.length} bytes) survives a reload`);
+    check(/"Lv\.[1-9]"/.test(reloaded.trace), 'the reloaded title shows the saved place');
+  } finally {
+    await close();
+    server.close();
+  }
+  check(problems.length === 0, 'no console errors' + (problems.length ? ': ' + problems.join(' | ') : ''));
+  if (failures.length) process.exit(1);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
