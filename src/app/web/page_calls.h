@@ -6,8 +6,10 @@
 
 extern "C" {
 
-// Puts the 300 x 150 image (0x00RRGGBB words) on the canvas.
-void br_page_show(const uint32_t* pixels);
+// Puts the 300 x 150 image (0x00RRGGBB words) on the canvas; presented is 1
+// when the game presented it (a frame), 0 for a pump's repaint; changed is 0
+// when the canvas holds these very pixels already.
+void br_page_show(const uint32_t* pixels, int presented, int changed);
 // Returns to the browser's event loop until performance.now() reaches
 // deadline_ms, or sooner when a key event comes and wake_on_key is set.
 void br_page_rest(double deadline_ms, int wake_on_key);

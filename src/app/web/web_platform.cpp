@@ -77,7 +77,8 @@ uint32_t WebPlatform::TickCount() {
 // The page has no close: leaving it ends the sound from the page's own
 // handler, and the game is gone with the page.
 bool WebPlatform::PumpEvents(int32_t ms_left) {
-  if (image_ != nullptr && image_->version != shown_version_) Show(*image_);
+  if (image_ != nullptr && image_->version != shown_version_) Show(*image_, present_pending_);
+  present_pending_ = false;
   Rest(ms_left);
   return false;
 }
@@ -85,7 +86,10 @@ bool WebPlatform::PumpEvents(int32_t ms_left) {
 bool WebPlatform::KeyDown(Key key) { return br_page_key_down(static_cast<int>(key)) != 0; }
 
 void WebPlatform::Present(const Image& image) {
-  if (&image != image_) Show(image);
+  if (&image == image_)
+    present_pending_ = true;
+  else
+    Show(image, true);
 }
 
 void WebPlatform::Reseed() {
@@ -108,8 +112,12 @@ bool WebPlatform::SaveScoreFile(const ScoreComposer& compose) {
   return true;
 }
 
-void WebPlatform::Show(const Image& image) {
-  br_page_show(image.pixels.data());
+// The title redraws its unchanged screen every frame; handing the browser
+// the same pixels again would only cost it a repaint.
+void WebPlatform::Show(const Image& image, bool presented) {
+  const bool changed = image.pixels != on_canvas_;
+  if (changed) on_canvas_ = image.pixels;
+  br_page_show(image.pixels.data(), presented ? 1 : 0, changed ? 1 : 0);
   shown_version_ = image.version;
 }
 

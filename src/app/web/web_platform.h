@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "game/platform.h"
 #include "game/random.h"
@@ -35,12 +36,14 @@ class WebPlatform final : public Platform {
   bool SaveScoreFile(const ScoreComposer& compose) override;
 
  private:
-  void Show(const Image& image);
+  void Show(const Image& image, bool presented);
   void Rest(int32_t ms_left);
 
   std::unique_ptr<MidiOutput> midi_;
   const Image* image_ = nullptr;
   uint64_t shown_version_ = 0;
+  bool present_pending_ = false;  // the attached image was presented since it was last shown
+  std::vector<uint32_t> on_canvas_;  // the pixels the canvas shows
   double origin_ms_ = 0;
   uint64_t last_tick_ = 0;  // the count TickCount last returned, not wrapped
   UniformRandom random_;

@@ -33,9 +33,21 @@ const BeatrecallPage = (() => {
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', fit);
 
   let shown = 0;
+  // When each presented frame reached the canvas (performance.now(), ms), for
+  // the measuring script; a bounded ring.
+  const kFrameTimes = 4096;
+  const frameTimes = [];
+  let firstFrameAt = -1;
   // 0x00RRGGBB words to the canvas's RGBA bytes.
-  function show(pixels) {
+  function show(pixels, presented, changed) {
     ++shown;
+    if (presented) {
+      const now = performance.now();
+      if (firstFrameAt < 0) firstFrameAt = now;
+      if (frameTimes.length === kFrameTimes) frameTimes.shift();
+      frameTimes.push(now);
+    }
+    if (!changed) return;
     const out = frame.data;
     for (let i = 0, o = 0; i < pixels.length; ++i, o += 4) {
       const p = pixels[i];
@@ -98,7 +110,10 @@ const BeatrecallPage = (() => {
   let afterYield = null;
   yielder.port1.onmessage = () => afterYield();
 
+  // Rests, and the timer and message wake-ups inside them, for the measuring script.
+  const restCounts = {rests: 0, timers: 0, yields: 0};
   function rest(deadline, wakeOnKey, resume) {
+    ++restCounts.rests;
     let timer = 0, done = false;
     const finish = () => {
       if (done) return;
@@ -113,8 +128,11 @@ const BeatrecallPage = (() => {
       const left = deadline - performance.now();
       if (left <= 0) return finish();
       if (left >= kTimerFloorMs) {
-        timer = setTimeout(step, left);
+        ++restCounts.timers;
+        // Timers count whole milliseconds; rounding down would wake early.
+        timer = setTimeout(step, Math.ceil(left));
       } else {
+        ++restCounts.yields;
         afterYield = step;
         yielder.port2.postMessage(0);
       }
@@ -273,6 +291,8 @@ const BeatrecallPage = (() => {
     wantsTrace: () => query.has('trace'),
     // For the tests and the measuring script.
     midiLog, soundReady: () => ready, frames: () => shown, fileText,
+    firstFrameAt: () => firstFrameAt, frameTimes: () => frameTimes.slice(),
+    restCounts: () => Object.assign({}, restCounts),
   };
 })();
 

@@ -2,8 +2,9 @@
 // in page.js. The two that wait (a rest, the best list's lock) return to the
 // browser's event loop through ASYNCIFY and resume the game when done.
 mergeInto(LibraryManager.library, {
-  br_page_show: function (pixels) {
-    BeatrecallPage.show(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + 300 * 150));
+  br_page_show: function (pixels, presented, changed) {
+    BeatrecallPage.show(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + 300 * 150), presented !== 0,
+                        changed !== 0);
   },
   br_page_rest: function (deadline, wakeOnKey) {
     return Asyncify.handleSleep(function (wakeUp) {
