@@ -99,7 +99,7 @@ async function main() {
 
     // ---- Main thread on the title ----
     const page = await browser.newPage();
-    await page.setViewport({width: 960, height: 600});
+    await page.setViewport({width: 640, height: 400});
     await page.goto(game.url);
     await page.waitForFunction(() => BeatrecallPage.firstFrameAt() > 0, {timeout: 30000});
     await sleep(2000);
