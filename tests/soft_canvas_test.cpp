@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -255,13 +256,13 @@ TEST(GlyphAtlasTest, DamagedBytesAreRefusedWithTheReason) {
 
 // Slanted lines from random ends, whole and fractional, with both pens,
 // against Cairo's own stroke with the desktop's settings.
-TEST(SlantedLineTest, RasteriserNearlyMatchesCairo) {
+TEST(SlantedLineTest, RasteriserMatchesCairo) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> x_of(-20, 320), y_of(-20, 170);
   int lines = 0, unequal = 0;
   long differing = 0, drawn = 0;
   int worst = 0;
-  for (int n = 0; n < 2000; ++n) {
+  for (int n = 0; n < 10000; ++n) {
     double x1 = x_of(rng), y1 = y_of(rng), x2 = x_of(rng), y2 = y_of(rng);
     if (n % 2 == 0) {
       x1 = std::round(x1), y1 = std::round(y1), x2 = std::round(x2), y2 = std::round(y2);
@@ -298,10 +299,40 @@ TEST(SlantedLineTest, RasteriserNearlyMatchesCairo) {
   }
   std::printf("slanted lines: %d of %d unequal, %ld of %ld line pixels differ, at most %d a line\n",
               unequal, lines, differing, drawn, worst);
-  // Off by an edge pixel here and there where an edge passes a pixel centre
-  // within Cairo's rounding; never more than a few a line.
-  EXPECT_LT(differing * 100, drawn);
-  EXPECT_LE(worst, 4);
+  // Pixel for pixel but for the rare corner pixel whose centre lies within
+  // Cairo's rounding of where a cap meets the body (about one in 10000 lines).
+  EXPECT_LE(differing, 3);
+  EXPECT_LE(worst, 1);
+}
+
+// The whole path through both canvases: pen offsets, clipping of far-off
+// and unusable ends, colours, and the pixels drawn before.
+TEST(SlantedLineTest, BothCanvasesDrawTheSameLines) {
+  struct Line {
+    float x1, y1, x2, y2;
+    int pen;
+  };
+  const std::vector<Line> lines = {
+      {10, 10, 290, 140, 1},     {10, 140, 290, 10, 2},    {0, 0, 1, 149, 1},
+      {-5000, -3000, 5000, 4000, 2}, {150, 75, 1e30f, 2e30f, 1}, {20, 20, 21, 21, 2},
+      {50.25f, 30.75f, 80.5f, 33.1f, 1}, {299.5f, 0.5f, 0.5f, 149.5f, 2},
+      {10, 10, std::nanf(""), 40, 1}, {-50, -50, -10, -20, 2},
+  };
+  test::FakePlatform platform;
+  CairoCanvas cairo(platform);
+  SoftCanvas soft(platform, Atlas());
+  for (Canvas* c : {static_cast<Canvas*>(&cairo), static_cast<Canvas*>(&soft)}) {
+    c->DrawBackgroundStrip();
+    c->StretchClear(300);
+    uint8_t colour = 0;
+    for (const Line& l : lines) {
+      c->SetPenWidth(l.pen);
+      c->DrawLine(l.x1, l.y1, l.x2, l.y2, Colour::Palette(colour++));
+    }
+    c->DrawLine(40, 120, 260, 60);  // the current colour
+  }
+  const FrameDifference d = Compare(cairo.GetImage(), soft.GetImage());
+  EXPECT_EQ(d.pixels, 0) << "up to " << d.max_level << " levels";
 }
 
 }  // namespace
