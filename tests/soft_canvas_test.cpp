@@ -205,6 +205,29 @@ TEST(GlyphAtlasTest, TextsLandOnTheSamePixelsAsThePainters) {
   }
 }
 
+// Every text the game can draw: the fixed ones, and the numbered ones at the
+// ends of their ranges (the score at every size its combo gives it, levels
+// and best-list digits of any 32-bit number, combos of any unsigned one).
+TEST(GlyphAtlasTest, EveryTextTheGameCanDrawIsCovered) {
+  std::vector<CatalogueText> texts = FixedTexts();
+  const std::vector<std::string> ints = {"0", "-2147483648", "2147483647", "9876543210"};
+  for (uint8_t size = 12; size <= 22; ++size)
+    for (const std::string& n : ints) texts.push_back({n, size});
+  for (const std::string& n : ints) {
+    texts.push_back({"Lv." + n, 12});
+    for (char digit : n) texts.push_back({std::string(1, digit), 12});
+  }
+  texts.push_back({"4294967295 Combo!", 12});
+  for (const CatalogueText& t : texts)
+    EXPECT_TRUE(Atlas().Covers(t.text, t.size)) << "\"" << t.text << "\" at " << int{t.size};
+  // Of them, the ones with ink have some.
+  for (const CatalogueText& t : texts) {
+    const GlyphAtlas::Glyphs g = Atlas().Find(t.text, t.size);
+    const bool blank = t.text.find_first_not_of(' ') == std::string::npos;
+    EXPECT_EQ(g.mask.width > 0, !blank) << "\"" << t.text << "\" at " << int{t.size};
+  }
+}
+
 TEST(GlyphAtlasTest, LettersOutsideTheAtlasAreReportedNotDrawn) {
   EXPECT_FALSE(Atlas().Covers("Q", 12));
   EXPECT_FALSE(Atlas().Covers("Lv.7", 30));
