@@ -70,6 +70,14 @@ target_compile_definitions(test_soft_canvas PRIVATE
 add_dependencies(test_soft_canvas br_web_glyphs br_soft_canvas_games)
 gtest_discover_tests(test_soft_canvas PROPERTIES LABELS unit)
 
+# A file that is no soundfont is refused with its reason, not a traceback.
+add_test(NAME cut_soundfont_refuses_other_files
+         COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/gen/cut_soundfont.py
+                 ${BR_SRC}/sound/midi_catalogue.h ${BR_SRC}/sound/midi_catalogue.h
+                 ${CMAKE_CURRENT_BINARY_DIR}/not-written.sf2)
+set_tests_properties(cut_soundfont_refuses_other_files PROPERTIES LABELS unit
+  PASS_REGULAR_EXPRESSION "^cut_soundfont: [^\n]*midi_catalogue.h: not a RIFF sfbk file\n$")
+
 if(TARGET br_web_soundfont)
   add_executable(test_cut_soundfont ${BR_TESTS}/cut_soundfont_test.cpp)
   target_link_libraries(test_cut_soundfont PRIVATE br_fluid GTest::gtest_main)
