@@ -4,4 +4,4 @@ add_library(br_pixels STATIC
   ${BR_SRC}/render/pixels/pixel_ops.cpp
   ${BR_SRC}/render/pixels/shape_pixels.cpp
   ${BR_SRC}/render/pixels/line_raster.cpp)
-target_link_libraries(br_pixels PUBLIC br_render)
+target_link_libraries(br_pixels PUBLIC br_render br_game)

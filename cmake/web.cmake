@@ -7,7 +7,7 @@
 set(BR_WEB_LINK -sALLOW_MEMORY_GROWTH=1 -fexceptions)
 
 add_executable(beatrecall-replay ${BR_SRC}/app/replay/replay_main.cpp)
-target_link_libraries(beatrecall-replay PRIVATE br_replay)
+target_link_libraries(beatrecall-replay PRIVATE br_replay br_soft_canvas)
 # Node 20 has fetch, which the default loader then tries on a file path; a
 # synchronous load from the disk avoids it. NODERAWFS: scripts and traces are
 # the machine's own files.

@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +205,29 @@ TEST(GlyphAtlasTest, TextsLandOnTheSamePixelsAsThePainters) {
   }
 }
 
+// Every text the game can draw: the fixed ones, and the numbered ones at the
+// ends of their ranges (the score at every size its combo gives it, levels
+// and best-list digits of any 32-bit number, combos of any unsigned one).
+TEST(GlyphAtlasTest, EveryTextTheGameCanDrawIsCovered) {
+  std::vector<CatalogueText> texts = FixedTexts();
+  const std::vector<std::string> ints = {"0", "-2147483648", "2147483647", "9876543210"};
+  for (uint8_t size = 12; size <= 22; ++size)
+    for (const std::string& n : ints) texts.push_back({n, size});
+  for (const std::string& n : ints) {
+    texts.push_back({"Lv." + n, 12});
+    for (char digit : n) texts.push_back({std::string(1, digit), 12});
+  }
+  texts.push_back({"4294967295 Combo!", 12});
+  for (const CatalogueText& t : texts)
+    EXPECT_TRUE(Atlas().Covers(t.text, t.size)) << "\"" << t.text << "\" at " << int{t.size};
+  // Of them, the ones with ink have some.
+  for (const CatalogueText& t : texts) {
+    const GlyphAtlas::Glyphs g = Atlas().Find(t.text, t.size);
+    const bool blank = t.text.find_first_not_of(' ') == std::string::npos;
+    EXPECT_EQ(g.mask.width > 0, !blank) << "\"" << t.text << "\" at " << int{t.size};
+  }
+}
+
 TEST(GlyphAtlasTest, LettersOutsideTheAtlasAreReportedNotDrawn) {
   EXPECT_FALSE(Atlas().Covers("Q", 12));
   EXPECT_FALSE(Atlas().Covers("Lv.7", 30));
@@ -255,13 +279,13 @@ TEST(GlyphAtlasTest, DamagedBytesAreRefusedWithTheReason) {
 
 // Slanted lines from random ends, whole and fractional, with both pens,
 // against Cairo's own stroke with the desktop's settings.
-TEST(SlantedLineTest, RasteriserNearlyMatchesCairo) {
+TEST(SlantedLineTest, RasteriserMatchesCairo) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> x_of(-20, 320), y_of(-20, 170);
   int lines = 0, unequal = 0;
   long differing = 0, drawn = 0;
   int worst = 0;
-  for (int n = 0; n < 2000; ++n) {
+  for (int n = 0; n < 10000; ++n) {
     double x1 = x_of(rng), y1 = y_of(rng), x2 = x_of(rng), y2 = y_of(rng);
     if (n % 2 == 0) {
       x1 = std::round(x1), y1 = std::round(y1), x2 = std::round(x2), y2 = std::round(y2);
@@ -298,10 +322,40 @@ TEST(SlantedLineTest, RasteriserNearlyMatchesCairo) {
   }
   std::printf("slanted lines: %d of %d unequal, %ld of %ld line pixels differ, at most %d a line\n",
               unequal, lines, differing, drawn, worst);
-  // Off by an edge pixel here and there where an edge passes a pixel centre
-  // within Cairo's rounding; never more than a few a line.
-  EXPECT_LT(differing * 100, drawn);
-  EXPECT_LE(worst, 4);
+  // Pixel for pixel but for the rare corner pixel whose centre lies within
+  // Cairo's rounding of where a cap meets the body (about one in 10000 lines).
+  EXPECT_LE(differing, 3);
+  EXPECT_LE(worst, 1);
+}
+
+// The whole path through both canvases: pen offsets, clipping of far-off
+// and unusable ends, colours, and the pixels drawn before.
+TEST(SlantedLineTest, BothCanvasesDrawTheSameLines) {
+  struct Line {
+    float x1, y1, x2, y2;
+    int pen;
+  };
+  const std::vector<Line> lines = {
+      {10, 10, 290, 140, 1},     {10, 140, 290, 10, 2},    {0, 0, 1, 149, 1},
+      {-5000, -3000, 5000, 4000, 2}, {150, 75, 1e30f, 2e30f, 1}, {20, 20, 21, 21, 2},
+      {50.25f, 30.75f, 80.5f, 33.1f, 1}, {299.5f, 0.5f, 0.5f, 149.5f, 2},
+      {10, 10, std::nanf(""), 40, 1}, {-50, -50, -10, -20, 2},
+  };
+  test::FakePlatform platform;
+  CairoCanvas cairo(platform);
+  SoftCanvas soft(platform, Atlas());
+  for (Canvas* c : {static_cast<Canvas*>(&cairo), static_cast<Canvas*>(&soft)}) {
+    c->DrawBackgroundStrip();
+    c->StretchClear(300);
+    uint8_t colour = 0;
+    for (const Line& l : lines) {
+      c->SetPenWidth(l.pen);
+      c->DrawLine(l.x1, l.y1, l.x2, l.y2, Colour::Palette(colour++));
+    }
+    c->DrawLine(40, 120, 260, 60);  // the current colour
+  }
+  const FrameDifference d = Compare(cairo.GetImage(), soft.GetImage());
+  EXPECT_EQ(d.pixels, 0) << "up to " << d.max_level << " levels";
 }
 
 }  // namespace

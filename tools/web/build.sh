@@ -16,11 +16,12 @@ jobs=${BR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # when another Node comes first on PATH.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
-# The glyph atlas is drawn by the desktop's own text painter, so it comes
-# from a native build of the asset tools only.
+# The glyph atlas is drawn by the desktop's own text painter and the
+# soundfont cut from Debian's, so both come from a native build of the asset
+# tools only.
 cmake -S "$here" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DBR_WEB_ASSETS=ON >/dev/null
-cmake --build "$out/native" -j "$jobs" --target br_web_glyphs
+cmake --build "$out/native" -j "$jobs" --target br_web_glyphs br_web_soundfont
 assets=$out/native/web-assets
 
 # The synthesizer for the page, from npm as the lockfile pins it.
@@ -44,7 +45,5 @@ cp "$synth/dist/js-synthesizer.min.js" "$site/js-synthesizer.js"
 cp "$synth/dist/js-synthesizer.worklet.min.js" "$site/js-synthesizer.worklet.js"
 cp "$synth/externals/libfluidsynth-2.4.6.js" "$site/libfluidsynth.js"
 cp "$synth/externals/LICENSE.fluidsynth.txt" "$site/"
-for f in beatrecall-gm.sf2 beatrecall-gm.LICENSE.txt; do
-  if [ -f "$assets/$f" ]; then cp "$assets/$f" "$site/"; fi
-done
+cp "$assets/beatrecall-gm.sf2" "$assets/beatrecall-gm.sf2.LICENSE" "$site/"
 echo "The page: $site (serve it with: cd $site && python3 -m http.server)"

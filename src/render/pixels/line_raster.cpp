@@ -31,7 +31,7 @@ void FillQuad(Image& image, const std::array<Point, 4>& quad, uint32_t pixel) {
   const int64_t row_first = std::max<int64_t>(0, (top - kOne / 2 + kOne - 1) >> kFracBits);
   const int64_t row_last = std::min<int64_t>(Image::kHeight - 1, (bottom - kOne / 2) >> kFracBits);
   for (int64_t row = row_first; row <= row_last; ++row) {
-    const int64_t sy = row * kOne + kOne / 2;
+    const int64_t sy = row * kOne + kOne / 2 - 1;
     int64_t left = INT64_MAX, right = INT64_MIN;
     for (int i = 0; i < 4; ++i) {
       const Point a = quad[i], b = quad[(i + 1) % 4];
@@ -55,23 +55,25 @@ void FillQuad(Image& image, const std::array<Point, 4>& quad, uint32_t pixel) {
 }  // namespace
 
 void SlantedLinePixels(Image& image, const Segment& path, int width, Rgb colour) {
-  const double dx = path.x2 - path.x1, dy = path.y2 - path.y1;
+  // The ends become fixed point first; the pen's direction is that of the
+  // fixed-point ends, and its offsets, rounded, are added to them.
+  const int64_t ax = ToFixed(path.x1), ay = ToFixed(path.y1);
+  const int64_t bx = ToFixed(path.x2), by = ToFixed(path.y2);
+  const double dx = static_cast<double>(bx - ax), dy = static_cast<double>(by - ay);
   const double length = std::hypot(dx, dy);
   if (!(length > 0)) return;
   const double half = width / 2.0;
   const double ux = dx / length * half, uy = dy / length * half;  // along, half a pen
   const double nx = -uy, ny = ux;                                 // across, half a pen
-  // The ends become fixed point first, then the pen's offsets are added to them.
-  const int64_t ax = ToFixed(path.x1), ay = ToFixed(path.y1);
-  const int64_t bx = ToFixed(path.x2), by = ToFixed(path.y2);
   const int64_t fux = ToFixed(ux), fuy = ToFixed(uy), fnx = ToFixed(nx), fny = ToFixed(ny);
-  const std::array<Point, 4> quad = {{
-      {ax - fux + fnx, ay - fuy + fny},
-      {bx + fux + fnx, by + fuy + fny},
-      {bx + fux - fnx, by + fuy - fny},
-      {ax - fux - fnx, ay - fuy - fny},
-  }};
-  FillQuad(image, quad, PackPixel(colour));
+  // The body and the two caps are three pieces, each edge rounded on its
+  // own; the line is their union.
+  const Point start_l{ax + fnx, ay + fny}, start_r{ax - fnx, ay - fny};
+  const Point end_l{bx + fnx, by + fny}, end_r{bx - fnx, by - fny};
+  const uint32_t pixel = PackPixel(colour);
+  FillQuad(image, {{start_l, end_l, end_r, start_r}}, pixel);
+  FillQuad(image, {{start_l, {start_l.x - fux, start_l.y - fuy}, {start_r.x - fux, start_r.y - fuy}, start_r}}, pixel);
+  FillQuad(image, {{end_l, {end_l.x + fux, end_l.y + fuy}, {end_r.x + fux, end_r.y + fuy}, end_r}}, pixel);
 }
 
 }  // namespace br

@@ -115,7 +115,7 @@ std::optional<GlyphAtlas> GlyphAtlas::FromBytes(std::span<const uint8_t> bytes,
     e.size = static_cast<uint8_t>(size);
     e.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
     e.alpha.assign(alpha, alpha + static_cast<size_t>(e.width) * e.height);
-    Key key{e.size, e.text};
+    std::string key = Key(e.text, e.size);
     atlas.entries_.insert_or_assign(std::move(key), std::move(e));
   }
   if (!in.AtEnd()) {
@@ -125,8 +125,14 @@ std::optional<GlyphAtlas> GlyphAtlas::FromBytes(std::span<const uint8_t> bytes,
   return atlas;
 }
 
+std::string GlyphAtlas::Key(std::string_view text, uint8_t size) {
+  std::string key(1, static_cast<char>(size));
+  key += text;
+  return key;
+}
+
 const AtlasEntry* GlyphAtlas::Lookup(std::string_view text, uint8_t size) const {
-  const auto found = entries_.find(std::make_pair(size, std::string(text)));
+  const auto found = entries_.find(Key(text, size));
   return found == entries_.end() ? nullptr : &found->second;
 }
 
@@ -140,13 +146,9 @@ bool GlyphAtlas::Covers(std::string_view text, uint8_t size) const {
   return true;
 }
 
-GlyphAtlas::Glyphs GlyphAtlas::Find(std::string_view text, uint8_t size) {
-  if (const AtlasEntry* whole = Lookup(text, size)) {
-    return {true, AlphaMask{whole->alpha.data(), whole->width, whole->height, whole->width},
-            whole->dx, whole->dy};
-  }
-  // The letters at their pens, their coverages added as the painter's
-  // glyphs add up in its mask.
+// The letters at their pens, their coverages added as the painter's glyphs
+// add up in its mask.
+bool GlyphAtlas::Compose(std::string_view text, uint8_t size, AtlasEntry& out) const {
   struct Placed {
     const AtlasEntry* entry;
     int x;
@@ -157,7 +159,7 @@ GlyphAtlas::Glyphs GlyphAtlas::Find(std::string_view text, uint8_t size) {
   for (size_t at = 0; at < text.size();) {
     const size_t n = LetterLength(text.substr(at));
     const AtlasEntry* e = Lookup(text.substr(at, n), size);
-    if (e == nullptr) return {};
+    if (e == nullptr) return false;
     if (e->width > 0 && e->height > 0) {
       letters.push_back({e, pen + e->dx});
       left = std::min(left, pen + e->dx);
@@ -168,18 +170,38 @@ GlyphAtlas::Glyphs GlyphAtlas::Find(std::string_view text, uint8_t size) {
     pen += e->advance;
     at += n;
   }
-  if (letters.empty()) return {true, {}, 0, 0};
-  const int width = right - left, height = bottom - top;
-  composed_.assign(static_cast<size_t>(width) * height, 0);
+  out = AtlasEntry{std::string(text), size, 0, 0, pen, 0, 0, {}};
+  if (letters.empty()) return true;
+  out.dx = left;
+  out.dy = top;
+  out.width = right - left;
+  out.height = bottom - top;
+  out.alpha.assign(static_cast<size_t>(out.width) * out.height, 0);
   for (const Placed& p : letters) {
     const AtlasEntry& e = *p.entry;
     for (int y = 0; y < e.height; ++y) {
-      uint8_t* out = composed_.data() + static_cast<size_t>(e.dy - top + y) * width + (p.x - left);
+      uint8_t* row = out.alpha.data() + static_cast<size_t>(e.dy - top + y) * out.width + (p.x - left);
       const uint8_t* in = e.alpha.data() + static_cast<size_t>(y) * e.width;
-      for (int x = 0; x < e.width; ++x) out[x] = static_cast<uint8_t>(std::min(255, out[x] + in[x]));
+      for (int x = 0; x < e.width; ++x) row[x] = static_cast<uint8_t>(std::min(255, row[x] + in[x]));
     }
   }
-  return {true, AlphaMask{composed_.data(), width, height, width}, left, top};
+  return true;
+}
+
+GlyphAtlas::Glyphs GlyphAtlas::Find(std::string_view text, uint8_t size) {
+  const AtlasEntry* e = Lookup(text, size);
+  if (e == nullptr) {
+    std::string key = Key(text, size);
+    auto found = composed_.find(key);
+    if (found == composed_.end()) {
+      AtlasEntry made;
+      if (!Compose(text, size, made)) return {};
+      if (composed_.size() >= kComposedKept) composed_.clear();
+      found = composed_.emplace(std::move(key), std::move(made)).first;
+    }
+    e = &found->second;
+  }
+  return {true, AlphaMask{e->alpha.data(), e->width, e->height, e->width}, e->dx, e->dy};
 }
 
 }  // namespace br

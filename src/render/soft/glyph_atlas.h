@@ -12,12 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "render/pixels/pixel_ops.h"
@@ -57,11 +56,16 @@ class GlyphAtlas {
   size_t Size() const { return entries_.size(); }
 
  private:
-  using Key = std::pair<uint8_t, std::string>;
+  // The size's byte, then the text.
+  static std::string Key(std::string_view text, uint8_t size);
   const AtlasEntry* Lookup(std::string_view text, uint8_t size) const;
+  bool Compose(std::string_view text, uint8_t size, AtlasEntry& out) const;
 
-  std::map<Key, AtlasEntry, std::less<>> entries_;
-  std::vector<uint8_t> composed_;
+  std::unordered_map<std::string, AtlasEntry> entries_;
+  // Numbers put together lately: a frame draws the same score and combo
+  // twice (shadow and word), and the next frame mostly again.
+  static constexpr size_t kComposedKept = 64;
+  std::unordered_map<std::string, AtlasEntry> composed_;
 };
 
 }  // namespace br
