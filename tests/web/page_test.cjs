@@ -46,6 +46,27 @@ async function press(page, key, holdMs = 40) {
   await page.keyboard.up(key);
 }
 
+// Nobody answers: the game is over within half a minute; Space then saves,
+// and the title comes back.
+async function playToGameOverAndSave(page, {started = false} = {}) {
+  if (!started) await press(page, 'Space');
+  await page.waitForFunction(
+      () => BeatrecallPage.fileText('/session.trace').includes('"GAME OVER"'), {timeout: 40000, polling: 500});
+  await sleep(1500);
+  const saves = (await page.evaluate(() => BeatrecallPage.fileText('/session.trace'))).split('\nsave').length;
+  await press(page, 'Space');
+  await page.waitForFunction(
+      (before) => BeatrecallPage.fileText('/session.trace').split('\nsave').length > before,
+      {timeout: 10000, polling: 200}, saves);
+  await sleep(500);
+}
+
+// The places of the last title drawn: its levels above Lv.0.
+function placesShown(trace) {
+  const title = trace.slice(trace.lastIndexOf('"Beatrecall"'));
+  return (title.match(/^text 160 \d+ p\d+ 12 "Lv\.[1-9]\d*"$/gm) || []).length;
+}
+
 async function main() {
   fs.rmSync(work, {recursive: true, force: true});
   fs.mkdirSync(work, {recursive: true});
@@ -64,11 +85,20 @@ async function main() {
     if (!ok) failures.push(what);
   };
   try {
+    const watch = (page) => {
+      page.on('console', (m) => {
+        if (m.type() === 'error' || m.text().startsWith('beatrecall:')) problems.push(`${m.type()}: ${m.text()}`);
+      });
+      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+    };
+    // A second tab of the game reads the empty list now and saves after the
+    // first tab has saved: the first tab's place must stay.
+    const second = await browser.newPage();
+    watch(second);
+    await second.goto(url + '?trace');
+    await waitForTitle(second);
     const page = await browser.newPage();
-    page.on('console', (m) => {
-      if (m.type() === 'error' || m.text().startsWith('beatrecall:')) problems.push(`${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+    watch(page);
     await page.goto(url + '?trace');
     await waitForTitle(page);
     check(await page.title() === 'Beatrecall', 'the page is titled "Beatrecall"');
@@ -97,13 +127,7 @@ async function main() {
             `(${notes} note-ons; it got ${log.length})`);
     }
 
-    // Nobody answers: the game is over within half a minute; Space saves.
-    await page.waitForFunction(
-        () => BeatrecallPage.fileText('/session.trace').includes('"GAME OVER"'), {timeout: 40000, polling: 500});
-    await sleep(1500);
-    await press(page, 'Space');
-    await page.waitForFunction(() => localStorage.getItem('beatrecall/hiscore.sav') !== null,
-                               {timeout: 10000});
+    await playToGameOverAndSave(page, {started: true});
     const saved = await page.evaluate(() => localStorage.getItem('beatrecall/hiscore.sav'));
     await sleep(500);
     const journal = await page.evaluate(() => BeatrecallPage.fileText('/session.journal'));
@@ -149,6 +173,13 @@ async function main() {
     }));
     check(reloaded.stored === saved && saved.length > 0, `the stored list (${saved.length} bytes) survives a reload`);
     check(/"Lv\.[1-9]"/.test(reloaded.trace), 'the reloaded title shows the saved place');
+
+    await second.bringToFront();
+    await playToGameOverAndSave(second);
+    await page.reload();
+    await waitForTitle(page);
+    const places = placesShown(await page.evaluate(() => BeatrecallPage.fileText('/session.trace')));
+    check(places === 2, `a save in a second tab keeps the first tab's place (${places} places shown)`);
   } finally {
     await close();
     server.close();
