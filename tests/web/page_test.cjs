@@ -174,6 +174,21 @@ async function main() {
     check(reloaded.stored === saved && saved.length > 0, `the stored list (${saved.length} bytes) survives a reload`);
     check(/"Lv\.[1-9]"/.test(reloaded.trace), 'the reloaded title shows the saved place');
 
+    // F and J by the letters they type; by their places where the layout
+    // types no Latin letter. J moves the title's cursor down, F up.
+    const cdp = await page.createCDPSession();
+    const rows = [];
+    for (const [key, code, vk] of [['j', 'KeyF', 74], ['\u043e', 'KeyJ', 74], ['f', 'KeyJ', 70]]) {
+      for (const type of ['keyDown', 'keyUp'])
+        await cdp.send('Input.dispatchKeyEvent', {type, key, code, text: type === 'keyDown' ? key : undefined,
+                                                   windowsVirtualKeyCode: vk});
+      await sleep(400);
+      const trace = await page.evaluate(() => BeatrecallPage.fileText('/session.trace'));
+      const cursor = [...trace.matchAll(/^text 20 (\d+) p1 12 "\u25cf"$/gm)].pop();
+      rows.push(cursor ? (Number(cursor[1]) - 82) / 20 : -1);
+    }
+    check(rows.join() === '1,2,1', `keys by letter, by place without Latin letters (cursor rows ${rows.join()})`);
+
     await second.bringToFront();
     await playToGameOverAndSave(second);
     await page.reload();
