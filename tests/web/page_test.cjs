@@ -91,6 +91,25 @@ async function main() {
       });
       page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
     };
+    // Beside it, in a window of its own, a browser whose storage refuses
+    // every write: the game goes on past its save with one console line.
+    const fullContext = await browser.createBrowserContext();
+    const full = await fullContext.newPage();
+    const fullLines = [];
+    full.on('console', (m) => fullLines.push(`${m.type()}: ${m.text()}`));
+    full.on('pageerror', (e) => fullLines.push(`page error: ${e.message}`));
+    await full.evaluateOnNewDocument(() => {
+      Storage.prototype.setItem = () => {
+        throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+      };
+    });
+    await full.goto(url + '?trace');
+    await waitForTitle(full);
+    const fullRun = playToGameOverAndSave(full).then(async () => {
+      await sleep(1000);
+      return full.evaluate(() => BeatrecallPage.fileText('/session.trace'));
+    });
+
     // A second tab of the game reads the empty list now and saves after the
     // first tab has saved: the first tab's place must stay.
     const second = await browser.newPage();
@@ -195,6 +214,13 @@ async function main() {
     await waitForTitle(page);
     const places = placesShown(await page.evaluate(() => BeatrecallPage.fileText('/session.trace')));
     check(places === 2, `a save in a second tab keeps the first tab's place (${places} places shown)`);
+
+    const fullTrace = await fullRun;
+    const afterSave = fullTrace.slice(fullTrace.lastIndexOf('\nsave'));
+    check(fullLines.length === 1 &&
+          /^warn(ing)?: beatrecall: could not save the best list to the browser's storage: .*quota.*; the old list is kept$/
+              .test(fullLines[0]) && afterSave.includes('"Beatrecall"'),
+          `a storage that refuses the save: the title comes back, one console line (${fullLines.join(' | ')})`);
   } finally {
     await close();
     server.close();
