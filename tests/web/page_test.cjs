@@ -118,8 +118,15 @@ async function main() {
     await waitForTitle(second);
     const page = await browser.newPage();
     watch(page);
+    // Twice as many device pixels as CSS pixels: 1000 x 700 CSS pixels hold
+    // the picture six device pixels to one of its own at most.
+    await page.setViewport({width: 1000, height: 700, deviceScaleFactor: 2});
     await page.goto(url + '?trace');
     await waitForTitle(page);
+    const shownSize = await page.$eval('#screen', (e) => [e.style.width, e.style.height,
+                                                          getComputedStyle(e).imageRendering]);
+    check(shownSize.join() === '900px,450px,pixelated',
+          `the canvas at the largest whole scale, device pixels counted (${shownSize.join(', ')})`);
     check(await page.title() === 'Beatrecall', 'the page is titled "Beatrecall"');
     check(/key/.test(await page.$eval('#sound-hint', (e) => e.textContent)),
           'a line under the canvas says a key starts the sound');
@@ -149,8 +156,19 @@ async function main() {
     await playToGameOverAndSave(page, {started: true});
     const saved = await page.evaluate(() => localStorage.getItem('beatrecall/hiscore.sav'));
     await sleep(500);
-    const journal = await page.evaluate(() => BeatrecallPage.fileText('/session.journal'));
-    const pageTrace = await page.evaluate(() => BeatrecallPage.fileText('/session.trace'));
+    // The page's link saves the journal; the trace is taken in the same moment.
+    const downloads = path.join(work, 'downloads');
+    const browserSession = await browser.target().createCDPSession();
+    await browserSession.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    const pageTrace = await page.evaluate(() => {
+      document.getElementById('save-journal').click();
+      return BeatrecallPage.fileText('/session.trace');
+    });
+    const saved_journal = path.join(downloads, 'beatrecall-session.journal');
+    for (let i = 0; i < 100 && !fs.existsSync(saved_journal); ++i) await sleep(100);
+    await sleep(300);
+    const journal = fs.existsSync(saved_journal) ? fs.readFileSync(saved_journal, 'utf8') : '';
+    check(journal.length > 0, `the page's link saved the session's journal (${journal.length} bytes)`);
     check(/"Lv\.[1-9]"/.test(pageTrace.slice(pageTrace.lastIndexOf('"GAME OVER"'))),
           'the title after the game shows its place');
 
