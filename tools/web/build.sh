@@ -12,6 +12,14 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${BR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# Made with Debian 12's emscripten 3.1.6, whose package ships its system
+# libraries built (a frozen cache): nothing of them is compiled here.
+if ! command -v emcmake >/dev/null 2>&1; then
+  echo "build.sh: no emcmake; install Debian's emscripten (bash tools/setup.sh test does)" >&2
+  exit 1
+fi
+echo "emscripten $(emcc --version | head -n 1 | sed 's/.*) //')"
+
 # Debian's emscripten finds its own Node modules (acorn) through NODE_PATH
 # when another Node comes first on PATH.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
