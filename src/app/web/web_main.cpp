@@ -14,7 +14,6 @@
 
 #include "app/replay/live_session.h"
 #include "app/web/web_platform.h"
-#include "render/blank_canvas.h"
 #include "render/soft/glyph_atlas.h"
 #include "render/soft/soft_canvas.h"
 
@@ -31,7 +30,7 @@ std::optional<br::GlyphAtlas> LoadAtlas() {
                                    std::istreambuf_iterator<char>());
   std::string error;
   std::optional<br::GlyphAtlas> atlas = br::GlyphAtlas::FromBytes(bytes, error);
-  if (!atlas) std::fprintf(stderr, "beatrecall: no text on the screens: %s\n", error.c_str());
+  if (!atlas) std::fprintf(stderr, "beatrecall: the page's glyphs cannot be read: %s\n", error.c_str());
   return atlas;
 }
 
@@ -51,11 +50,9 @@ int main() {
     std::fprintf(stderr, "beatrecall: %s\n", error.c_str());
 
   br::WebPlatform platform(std::make_unique<br::PageMidiOutput>());
+  // The atlas comes with the page's files: without it the page is broken.
   std::optional<br::GlyphAtlas> atlas = LoadAtlas();
-  if (!atlas) {
-    br::BlankCanvas canvas(platform);
-    return session.Run(platform, canvas);
-  }
+  if (!atlas) return 1;
   br::SoftCanvas canvas(platform, *atlas);
   return session.Run(platform, canvas);
 }
