@@ -153,6 +153,15 @@ async function main() {
             `(${notes} note-ons; it got ${log.length})`);
     }
 
+    // Leaving the page silences the synthesizer and closes the sound (a
+    // page-hide event here; the game goes on without sound).
+    const left = await page.evaluate(async () => {
+      window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      return [BeatrecallPage.midiLog[BeatrecallPage.midiLog.length - 1], BeatrecallPage.soundClosed()];
+    });
+    check(left[0] === 'reset' && left[1] === true, `leaving the page resets and closes the sound (${left})`);
+
     await playToGameOverAndSave(page, {started: true});
     const saved = await page.evaluate(() => localStorage.getItem('beatrecall/hiscore.sav'));
     await sleep(500);

@@ -290,7 +290,8 @@ const BeatrecallPage = (() => {
     scoreLock, scoreUnlock,
     wantsTrace: () => query.has('trace'),
     // For the tests and the measuring script.
-    midiLog, soundReady: () => ready, frames: () => shown, fileText,
+    midiLog, soundReady: () => ready, soundClosed: () => closed && (!audio || audio.state === 'closed'),
+    frames: () => shown, fileText,
     firstFrameAt: () => firstFrameAt, frameTimes: () => frameTimes.slice(),
     restCounts: () => Object.assign({}, restCounts),
   };
