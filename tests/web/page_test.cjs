@@ -242,6 +242,26 @@ async function main() {
     const places = placesShown(await page.evaluate(() => BeatrecallPage.fileText('/session.trace')));
     check(places === 2, `a save in a second tab keeps the first tab's place (${places} places shown)`);
 
+    // A storage that cannot be read at all: the title says so in one line
+    // and shows the empty list.
+    const lockedContext = await browser.createBrowserContext();
+    const locked = await lockedContext.newPage();
+    const lockedLines = [];
+    locked.on('console', (m) => lockedLines.push(`${m.type()}: ${m.text()}`));
+    locked.on('pageerror', (e) => lockedLines.push(`page error: ${e.message}`));
+    await locked.evaluateOnNewDocument(() => {
+      Storage.prototype.getItem = () => {
+        throw new DOMException('access is denied for this document', 'SecurityError');
+      };
+    });
+    await locked.goto(url + '?trace');
+    await waitForTitle(locked);
+    await sleep(300);
+    check(lockedLines.length === 1 &&
+          /^warn(ing)?: beatrecall: cannot read the best list the browser's storage cannot be read \(access is denied/
+              .test(lockedLines[0]) && placesShown(await locked.evaluate(() => BeatrecallPage.fileText('/session.trace'))) === 0,
+          `a storage that cannot be read: the empty list, one console line (${lockedLines.join(' | ')})`);
+
     const fullTrace = await fullRun;
     const afterSave = fullTrace.slice(fullTrace.lastIndexOf('\nsave'));
     check(fullLines.length === 1 &&

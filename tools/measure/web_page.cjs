@@ -132,7 +132,11 @@ async function main() {
     await sleep(3000);
     const g0 = (await page.evaluate(() => BeatrecallPage.frameTimes())).length;
     const b0 = (await floor.evaluate(() => frameTimes())).length;
+    const gm0 = await page.metrics(), bm0 = await floor.metrics();
+    const p0 = Date.now();
     await sleep(options.seconds * 1000);
+    const gm1 = await page.metrics(), bm1 = await floor.metrics();
+    const playWall = (Date.now() - p0) / 1000;
     const gameTimes = (await page.evaluate(() => BeatrecallPage.frameTimes())).slice(g0);
     const bareTimes = (await floor.evaluate(() => frameTimes())).slice(b0);
     const gp = periods(gameTimes), bp = periods(bareTimes);
@@ -142,6 +146,8 @@ async function main() {
     console.log(line('bare page, side by side', bp));
     console.log(`goal: median <= 25.5 ms (${quantile(gp, 0.5).toFixed(2)}), p99 within 1 ms of the bare ` +
                 `page's (${(quantile(gp, 0.99) - quantile(bp, 0.99)).toFixed(2)} ms)`);
+    console.log(`main thread busy in play ${(100 * (gm1.TaskDuration - gm0.TaskDuration) / playWall).toFixed(2)} %, ` +
+                `bare page ${(100 * (bm1.TaskDuration - bm0.TaskDuration) / playWall).toFixed(2)} % of a core`);
     console.log(`visibility: game ${await page.evaluate(() => document.visibilityState)}, ` +
                 `bare ${await floor.evaluate(() => document.visibilityState)}`);
   } finally {
