@@ -141,8 +141,27 @@ async function main() {
     await page.mouse.click(10, 10);
     await page.waitForFunction(() => BeatrecallPage.soundReady(), {timeout: 20000});
     check(true, 'a click started the synthesizer');
+    // What the synthesizer renders, through an analyser beside the speakers.
+    await page.evaluate(() => {
+      const node = BeatrecallPage.soundNode();
+      const analyser = node.context.createAnalyser();
+      analyser.fftSize = 2048;
+      node.connect(analyser);
+      const samples = new Float32Array(analyser.fftSize);
+      window.soundPeak = 0;
+      setInterval(() => {
+        analyser.getFloatTimeDomainData(samples);
+        for (const v of samples) window.soundPeak = Math.max(window.soundPeak, Math.abs(v));
+      }, 10);
+    });
+    await sleep(500);
+    const quietPeak = await page.evaluate(() => window.soundPeak);
     await press(page, 'Space');
     await sleep(4000);  // the count-in and the first bar
+    const countInPeak = await page.evaluate(() => window.soundPeak);
+    check(quietPeak < 1e-4 && countInPeak > 0.01,
+          `the title is silent and the count-in sounds from the cut soundfont ` +
+          `(peaks ${quietPeak.toFixed(5)}, ${countInPeak.toFixed(3)})`);
     {
       const trace = await page.evaluate(() => BeatrecallPage.fileText('/session.trace'));
       const log = await page.evaluate(() => BeatrecallPage.midiLog.filter((m) => typeof m === 'number'));

@@ -195,7 +195,7 @@ const BeatrecallPage = (() => {
   // Messages given to the synthesizer, in order, for the tests and the
   // curious (window.BeatrecallPage.midiLog); from the sound's start only.
   const midiLog = [];
-  let synth = null, audio = null, starting = false, ready = false, closed = false;
+  let synth = null, audio = null, soundNode = null, starting = false, ready = false, closed = false;
   // Before the sound is ready only the settings a later note needs are kept.
   let pending = [];
 
@@ -229,7 +229,8 @@ const BeatrecallPage = (() => {
       await audio.audioWorklet.addModule('js-synthesizer.worklet.js');
       synth = new JSSynth.AudioWorkletNodeSynthesizer();
       synth.init(audio.sampleRate, kSynthSettings);
-      synth.createAudioNode(audio).connect(audio.destination);
+      soundNode = synth.createAudioNode(audio);
+      soundNode.connect(audio.destination);
       const response = await fetch(kSoundfont);
       if (!response.ok) throw new Error(`${kSoundfont}: ${response.status}`);
       await synth.loadSFont(await response.arrayBuffer());
@@ -291,7 +292,7 @@ const BeatrecallPage = (() => {
     wantsTrace: () => query.has('trace'),
     // For the tests and the measuring script.
     midiLog, soundReady: () => ready, soundClosed: () => closed && (!audio || audio.state === 'closed'),
-    frames: () => shown, fileText,
+    soundNode: () => soundNode, frames: () => shown, fileText,
     firstFrameAt: () => firstFrameAt, frameTimes: () => frameTimes.slice(),
     restCounts: () => Object.assign({}, restCounts),
   };
