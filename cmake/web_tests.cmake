@@ -26,5 +26,6 @@ find_program(BR_CHROMIUM NAMES chromium REQUIRED)
 add_test(NAME web_page_in_chromium
   COMMAND ${CMAKE_COMMAND} -E env BR_CHROMIUM=${BR_CHROMIUM}
           ${BR_NODE} ${BR_TESTS}/web/page_test.cjs ${BR_WEB_BUILD}/site
-          $<TARGET_FILE:beatrecall-replay> ${BR_TESTS}/screens ${CMAKE_CURRENT_BINARY_DIR}/web-page)
+          $<TARGET_FILE:beatrecall-replay> ${BR_TESTS}/screens ${CMAKE_CURRENT_BINARY_DIR}/web-page
+          ${BR_WEB_BUILD}/beatrecall-replay.js)
 set_tests_properties(web_page_in_chromium PROPERTIES LABELS web TIMEOUT 300 RUN_SERIAL ON)

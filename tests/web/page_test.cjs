@@ -3,7 +3,7 @@
 // synthesizer in the trace's order, a game over whose best list survives a
 // reload, a journal that the native runner replays to the page's trace, and
 // no console errors on the way.
-//   node page_test.cjs SITE_DIR NATIVE_REPLAY SCREENS_DIR WORK_DIR
+//   node page_test.cjs SITE_DIR NATIVE_REPLAY SCREENS_DIR WORK_DIR NODE_REPLAY_JS
 'use strict';
 const assert = require('assert');
 const {execFileSync} = require('child_process');
@@ -12,7 +12,7 @@ const path = require('path');
 const {readPng} = require('./png.cjs');
 const {serve, launch} = require(path.join(__dirname, '..', '..', 'tools', 'web', 'browser.cjs'));
 
-const [site, nativeReplay, screens, work] = process.argv.slice(2).map((p) => path.resolve(p));
+const [site, nativeReplay, screens, work, nodeReplay] = process.argv.slice(2).map((p) => path.resolve(p));
 const kWidth = 300, kHeight = 150;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -228,6 +228,17 @@ async function main() {
           `(${b.length} lines replayed, the page's ${a.length - 1} go on by ${tail.length} lines, ` +
           `${tailFrames} frame` +
           (first >= 0 ? `; first difference at line ${first + 1}: page '${a[first]}', native '${b[first]}'` : '') + ')');
+
+    // The runner built for Node replays the same journal to the same trace.
+    const nodeTrace = path.join(work, 'node.trace');
+    try {
+      execFileSync(process.execPath, [nodeReplay, '--trace', nodeTrace, path.join(work, 'page.journal')],
+                   {cwd: replayDir, stdio: ['ignore', 'ignore', 'pipe']});
+    } catch (e) {
+      // A journal that stops before the shut-down ends with status 3 here too.
+    }
+    check(fs.existsSync(nodeTrace) && fs.readFileSync(nodeTrace, 'utf8') === nativeTrace,
+          'the runner built for Node replays the page\'s journal to the native runner\'s trace');
 
     // The list survives a reload.
     await page.goto(url + '?trace');
