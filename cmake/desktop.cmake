@@ -13,7 +13,7 @@ target_link_libraries(br_desktop PUBLIC br_game br_render br_sound br_store
 
 # The icon as PNGs for the desktop's menus and software centres, drawn from
 # the same table: the 32 x 32 art and its whole-pixel enlargements.
-add_executable(br_write_icon ${BR_ROOT}/tools/write_icon_png.cpp)
+add_executable(br_write_icon ${BR_ROOT}/tools/build/write_icon_png.cpp)
 target_link_libraries(br_write_icon PRIVATE br_desktop PkgConfig::PANGOCAIRO)
 set(BR_ICON_SIZES 32 64 128 256)
 set(BR_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons)
@@ -35,17 +35,17 @@ endif()
 
 # Frame period and CPU use on a real window: run it under an X server,
 # e.g. xvfb-run -a ./br_frame_pacing
-add_executable(br_frame_pacing ${BR_ROOT}/tools/frame_pacing.cpp)
+add_executable(br_frame_pacing ${BR_ROOT}/tools/measure/frame_pacing.cpp)
 target_link_libraries(br_frame_pacing PRIVATE br_desktop br_flow)
 
-# tools/measure.py: the floor the game is measured against (a bare window,
+# tools/measure/measure.py: the floor the game is measured against (a bare window,
 # optionally with the game's synthesizer), and the watcher that runs a
 # program and times its window's frames from outside.
-add_executable(br_floor ${BR_ROOT}/tools/floor.cpp)
+add_executable(br_floor ${BR_ROOT}/tools/measure/floor.cpp)
 target_link_libraries(br_floor PRIVATE br_fluid br_render PkgConfig::SDL2)
 pkg_check_modules(BR_XWATCH QUIET IMPORTED_TARGET xdamage xtst)
 if(BR_XWATCH_FOUND)
-  add_executable(br_frame_watch ${BR_ROOT}/tools/frame_watch.cpp)
+  add_executable(br_frame_watch ${BR_ROOT}/tools/measure/frame_watch.cpp)
   target_link_libraries(br_frame_watch PRIVATE PkgConfig::BR_XWATCH PkgConfig::BR_X11)
 endif()
 

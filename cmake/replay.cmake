@@ -80,7 +80,7 @@ find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   add_test(NAME long_game_generators
            COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE}
-                   -DREPLAY=$<TARGET_FILE:beatrecall-replay> -DTOOLS=${BR_ROOT}/tools
+                   -DREPLAY=$<TARGET_FILE:beatrecall-replay> -DTOOLS=${BR_ROOT}/tools/gen
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/long-games-check
                    -P ${BR_TESTS}/long_games_check.cmake)
   set_tests_properties(long_game_generators PROPERTIES LABELS unit)
@@ -103,8 +103,8 @@ if(benchmark_FOUND)
     foreach(game long_input_game long_recall_game)
       add_custom_command(OUTPUT ${BR_LONG_GAMES}/${game}.txt
         COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_LONG_GAMES}
-        COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/${game}.py 10 > ${BR_LONG_GAMES}/${game}.txt
-        DEPENDS ${BR_ROOT}/tools/${game}.py ${BR_ROOT}/tools/game_script.py
+        COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/gen/${game}.py 10 > ${BR_LONG_GAMES}/${game}.txt
+        DEPENDS ${BR_ROOT}/tools/gen/${game}.py ${BR_ROOT}/tools/gen/game_script.py
         COMMENT "Writing the ten-minute ${game}")
       list(APPEND BR_LONG_GAME_SCRIPTS ${BR_LONG_GAMES}/${game}.txt)
     endforeach()

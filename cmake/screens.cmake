@@ -1,11 +1,11 @@
 # The texts on the real screens: ink checks on the Cairo canvas, and the
 # enlarger that turns replay frames into the README's screenshots
-# (tools/make_screens.sh).
+# (tools/gen/make_screens.sh).
 if(NOT BUILD_TESTING)
   return()
 endif()
 
-add_executable(br_enlarge_png ${BR_ROOT}/tools/enlarge_png.cpp)
+add_executable(br_enlarge_png ${BR_ROOT}/tools/build/enlarge_png.cpp)
 target_link_libraries(br_enlarge_png PRIVATE PkgConfig::PANGOCAIRO)
 
 include(GoogleTest)

@@ -3,10 +3,10 @@
 # through beatrecall-replay --frames, and its last frame, enlarged 2x pixel
 # for pixel, becomes docs/screens/NAME.png. The same build and font package
 # give the same files again.
-#   tools/make_screens.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, docs/screens)
+#   tools/gen/make_screens.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, docs/screens)
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 out=${2:-$here/docs/screens}
 replay=$build/beatrecall-replay
