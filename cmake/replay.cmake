@@ -44,6 +44,7 @@ include(GoogleTest)
 # The parts of a replay on their own: parser, platform, recorders, journal.
 add_executable(test_scripted
   ${BR_TESTS}/journal_test.cpp
+  ${BR_TESTS}/journal_property_test.cpp
   ${BR_TESTS}/recording_test.cpp
   ${BR_TESTS}/script_test.cpp
   ${BR_TESTS}/scripted_platform_test.cpp)
