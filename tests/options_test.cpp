@@ -3,16 +3,13 @@
 // and bad values with no display to open a window on.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "support/run_program.h"
 
 namespace br {
 namespace {
@@ -148,42 +145,15 @@ TEST(OptionsTest, HelpAndManPageDescribeEveryOption) {
     EXPECT_NE(help.find(must), std::string::npos) << must;
 }
 
-struct GameRun {
-  int status;
-  std::string out, err;
-};
-
-std::string Slurp(FILE* f) {
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  rewind(f);
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  return text;
-}
+using GameRun = test::ProgramRun;
 
 // The real game with no display at all: what it prints must come before any
 // window is opened.
 GameRun RunGame(const std::vector<std::string>& args) {
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fileno(out), STDOUT_FILENO);
-    dup2(fileno(err), STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(BR_GAME_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    char* env[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-    execve(BR_GAME_BINARY, argv.data(), env);
-    _exit(127);
-  }
-  int status = -1;
-  waitpid(pid, &status, 0);
-  GameRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Slurp(out), Slurp(err)};
-  fclose(out);
-  fclose(err);
-  return run;
+  test::ProgramSetting setting;
+  setting.env = {"PATH=/usr/bin:/bin"};
+  setting.only_env = true;
+  return test::RunProgram(BR_GAME_BINARY, args, setting);
 }
 
 TEST(GameCommandLineTest, HelpAndVersionPrintAndExitWithoutAWindow) {

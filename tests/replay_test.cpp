@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace br {
@@ -82,36 +82,13 @@ class ReplayTest : public ::testing::Test {
     return d;
   }
 
-  struct Result {
-    int status = -1;
-    std::string out, err;
-  };
+  using Result = test::ProgramRun;
 
   // Runs the real binary in dir with stdout and stderr captured.
   Result RunBinary(const fs::path& dir, const std::vector<std::string>& args) {
-    const fs::path out = dir / ".stdout", err = dir / ".stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir.c_str()) != 0) ::_exit(127);
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      std::vector<char*> argv{const_cast<char*>(BR_REPLAY_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(BR_REPLAY_BINARY, argv.data());
-      ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    Result r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = test::ReadBytes(out);
-    r.err = test::ReadBytes(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    test::ProgramSetting setting;
+    setting.dir = dir.string();
+    return test::RunProgram(BR_REPLAY_BINARY, args, setting);
   }
 
   // Runs the program in-process in dir; the trace in memory.
