@@ -8,7 +8,8 @@ target_link_libraries(br_store PUBLIC br_game)
 
 if(BUILD_TESTING)
   include(GoogleTest)
-  add_executable(test_store ${BR_TESTS}/store_test.cpp ${BR_TESTS}/store_file_states_test.cpp)
+  add_executable(test_store ${BR_TESTS}/store_test.cpp ${BR_TESTS}/store_file_states_test.cpp
+  ${BR_TESTS}/folder_lock_test.cpp)
   target_link_libraries(test_store PRIVATE br_store GTest::gtest_main)
   gtest_discover_tests(test_store PROPERTIES LABELS unit)
 endif()

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& why)
 class FolderLock {
  public:
   enum class State { Held, Busy, Unavailable };
+
+  // Another save holds the lock for the few milliseconds of a write and an
+  // fsync; one that holds it longer has stopped, and the game does not wait on it.
+  static constexpr std::chrono::seconds kWait{3};
 
   // Waits a bounded time for a lock that another save holds: Busy when it
   // is still held then. Unavailable when the folder cannot be locked at all
