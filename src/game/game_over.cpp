@@ -22,9 +22,9 @@ struct PlaceText {
 
 // "ニ" is the katakana letter U+30CB.
 constexpr std::array<PlaceText, 3> kPlaceTexts = {{
-    {"一位", 14, 12},
-    {"ニ位", 15, 12},
-    {"三位", 15, 4},
+    {"一位", kYellow, kLightRed},
+    {"ニ位", kWhite, kLightRed},
+    {"三位", kWhite, kRed},
 }};
 
 void AnimateGameOver(GameState& g, Host& host) {
@@ -40,7 +40,7 @@ void AnimateGameOver(GameState& g, Host& host) {
       Send(*g.MidiOut, BeatClickOn(kPlainVelocity));
     }
     DrawPlayScreen(g, host, kPresentFrame);
-    c.DrawText("GAME OVER", static_cast<int16_t>(320 - 10 * i), 70, 9, 24);
+    c.DrawText("GAME OVER", static_cast<int16_t>(320 - 10 * i), 70, kLightBlue, 24);
     // A grey band narrowing from both edges uncovers the sliding text.
     c.FillBox(0, static_cast<float>(60 + i), 300, static_cast<float>(110 - i), back);
     c.Present();
@@ -48,7 +48,7 @@ void AnimateGameOver(GameState& g, Host& host) {
   Send(*g.MidiOut, BarBellOff);
   Send(*g.MidiOut, BarBellOn);
   DrawPlayScreen(g, host, kPresentFrame);
-  c.DrawText("GAME OVER", 70, 70, 9, 24);
+  c.DrawText("GAME OVER", 70, 70, kLightBlue, 24);
   c.Present();
 }
 
@@ -123,7 +123,7 @@ void GameOverSequence(GameState& g, Host& host) {
 
   // The place and the prompt reach the window through the pumps of the waits.
   WaitMs(host, g, 500);
-  host.canvas.DrawText("PRESS SPACE KEY", 80, 120, 0, 12);
+  host.canvas.DrawText("PRESS SPACE KEY", 80, 120, kBlack, 12);
   WaitForSpace(host, g, SpaceState::Down);
   WaitForSpace(host, g, SpaceState::Down);
   WaitForSpace(host, g, SpaceState::Up);
