@@ -26,6 +26,10 @@ ScoreFileRead ReadScoreFileAt(const std::string& path);
 // removed. On failure one line on stderr says why and the result is false.
 bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose);
 
+// The game reads and saves through its platform, with the two above; the
+// three below, by the same rules, are how the tests and the reliability
+// programs seed, load and look for a best list on disk.
+
 // The table itself, by the same rules: the save writes the table whatever the
 // file held.
 bool SaveHiScores(const GameState& g, const std::string& path = kHiScoreFileName);
