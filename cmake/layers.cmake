@@ -9,8 +9,10 @@
 # A header belongs to the target that compiles the .cpp of the same name. A
 # header without one belongs to the libraries this table names, for its own
 # path or else for its folder (several owners for a header shared by
-# libraries that do not link each other). A new library built from src/ is
-# guarded without a word here; only its header-only headers need a row.
+# libraries that do not link each other), else to the one library that builds
+# its folder's .cpp files. A new library built from src/ is guarded without a
+# word here; only a header-only header in a folder that several build needs
+# a row.
 set(BR_HEADER_OWNERS
   sound br_sound
   game br_game
@@ -71,6 +73,8 @@ function(br_guard_layers)
         cmake_path(RELATIVE_PATH abs BASE_DIRECTORY ${BR_SRC} OUTPUT_VARIABLE rel)
         string(REGEX REPLACE "\\.cpp$" ".h" header ${rel})
         list(APPEND owners_of_${header} ${t})
+        cmake_path(GET rel PARENT_PATH folder)
+        list(APPEND builders_of_${folder} ${t})
       else()
         set(outside TRUE)
       endif()
@@ -101,6 +105,20 @@ function(br_guard_layers)
           string(REPLACE "," ";" owners ${owners})
         endif()
       endforeach()
+      # Else the one library that builds the folder's .cpp files.
+      set(builders "")
+      foreach(b ${builders_of_${folder}})
+        if(b IN_LIST guarded AND NOT b IN_LIST builders)
+          list(APPEND builders ${b})
+        endif()
+      endforeach()
+      list(LENGTH builders n)
+      if(NOT owners AND n EQUAL 1)
+        set(owners ${builders})
+      elseif(NOT owners AND n GREATER 1)
+        message(WARNING "src/${h} belongs to no library: ${builders} all build ${folder}/; "
+                        "give it a row in BR_HEADER_OWNERS (cmake/layers.cmake)")
+      endif()
     endif()
     # A .cpp this build leaves out (another platform's) leaves its header in no tree.
     foreach(o ${owners})

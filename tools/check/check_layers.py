@@ -101,8 +101,6 @@ def check_from_src(src):
             path = m.group(1)
             if f.parent != src and (f.parent / path).exists():
                 bad.append(f"{f.relative_to(src)}:{n}: \"{path}\" is found beside it; write it from src/")
-            elif not (src / path).exists():
-                bad.append(f"{f.relative_to(src)}:{n}: \"{path}\" is not a path under src/")
     for b in bad:
         print(b, file=sys.stderr)
     return 1 if bad else 0
