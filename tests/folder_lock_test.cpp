@@ -83,6 +83,7 @@ std::string Name(FolderLock::State state) {
 struct Waited {
   FolderLock::State state;
   milliseconds took;
+  Clock::time_point ended;
 };
 
 // This process's lock, taken on a thread of its own so that the test can act
@@ -91,7 +92,8 @@ std::future<Waited> TakeLock(const std::string& dir) {
   return std::async(std::launch::async, [dir] {
     const Clock::time_point start = Clock::now();
     const FolderLock lock(dir);
-    return Waited{lock.state(), std::chrono::duration_cast<milliseconds>(Clock::now() - start)};
+    const Clock::time_point ended = Clock::now();
+    return Waited{lock.state(), std::chrono::duration_cast<milliseconds>(ended - start), ended};
   });
 }
 
@@ -104,7 +106,9 @@ TEST(FolderLock, ASecondHolderWaitsUntilTheFirstLetsGoOrDies) {
     ASSERT_TRUE(other.Held());
     std::future<Waited> mine = TakeLock(dir.Path());
     // Still waiting while the other holds it.
-    EXPECT_EQ(mine.wait_for(kHoldFor), std::future_status::timeout) << "dies " << dies;
+    EXPECT_TRUE(mine.wait_for(kHoldFor) == std::future_status::timeout)
+        << "taken while the other holds it; dies " << dies;
+    const Clock::time_point freed = Clock::now();
     if (dies) {
       other.Kill();
     } else {
@@ -113,7 +117,7 @@ TEST(FolderLock, ASecondHolderWaitsUntilTheFirstLetsGoOrDies) {
     ASSERT_EQ(mine.wait_for(FolderLock::kWait), std::future_status::ready) << "dies " << dies;
     const Waited got = mine.get();
     EXPECT_EQ(Name(got.state), "held") << "dies " << dies;
-    EXPECT_GE(got.took, kHoldFor) << "dies " << dies;
+    EXPECT_TRUE(got.ended >= freed) << "taken before the other let go; dies " << dies;
   }
 }
 
