@@ -292,6 +292,10 @@ TEST(RecordingPlatform, ARunOfOnePairIsWrittenOnceAndRepeated) {
       {{"k0", "p0", "k0", "p0", "k0", "p0", "k1"}, "key space 0\npump 0\nrepeat 2\nkey space 1\n"},
       {{"p0", "p0", "p0", "p0", "p0"}, "pump 0\npump 0\nrepeat 1\npump 0\n"},
       {{"t1", "t1", "t2", "t2", "t2", "t2"}, "tick 1\ntick 1\ntick 2\ntick 2\nrepeat 1\n"},
+      // After half a pair the last two answers are B, A: a later pair B, C
+      // must not pass for a repeat of A, C.
+      {{"p0", "t5", "p0", "t5", "p0", "t6", "t5", "t6"},
+       "pump 0\ntick 5\nrepeat 1\npump 0\ntick 6\ntick 5\ntick 6\n"},
   };
   for (const Case& c : cases) {
     ScriptedAnswers inner;
