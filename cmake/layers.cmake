@@ -81,6 +81,8 @@ function(br_guard_layers)
     endforeach()
     if(inside AND NOT outside)
       list(APPEND guarded ${t})
+    elseif(inside AND NOT t MATCHES "^(test|bench|fuzz)_")
+      message(WARNING "${t} builds from src/ and from elsewhere: its includes are not guarded")
     endif()
   endforeach()
 
