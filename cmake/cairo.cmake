@@ -1,9 +1,8 @@
 # The Cairo/Pango canvas, its pixel tests and its benchmark.
 add_library(br_cairo STATIC
   ${BR_SRC}/render/cairo/cairo_canvas.cpp
-  ${BR_SRC}/render/cairo/text_painter.cpp
-  ${BR_SRC}/render/cairo/pixel_ops.cpp)
-target_link_libraries(br_cairo PUBLIC br_render PRIVATE PkgConfig::PANGOCAIRO)
+  ${BR_SRC}/render/cairo/text_painter.cpp)
+target_link_libraries(br_cairo PUBLIC br_render br_pixels PRIVATE PkgConfig::PANGOCAIRO)
 
 if(BUILD_TESTING)
   include(GoogleTest)

@@ -26,7 +26,8 @@ if(NOT BUILD_TESTING AND NOT BR_INSTALL_REPLAY)
 endif()
 
 add_executable(beatrecall-replay ${BR_SRC}/app/replay/replay_main.cpp)
-target_link_libraries(beatrecall-replay PRIVATE br_replay)
+# --glyphs draws the frames with the web page's canvas instead.
+target_link_libraries(beatrecall-replay PRIVATE br_replay br_soft_canvas)
 if(NOT BR_INSTALL_REPLAY)
   set(BR_REPLAY_INSTALL_EXCLUDE EXCLUDE_FROM_ALL)
 endif()

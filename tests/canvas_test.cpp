@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "render/cairo/pixel_ops.h"
+#include "render/pixels/pixel_ops.h"
 #include "render/palette.h"
 #include "support/fake_platform.h"
 

@@ -237,12 +237,16 @@ TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
        "beatrecall-replay: cannot write trace 'no/such/dir/out.trace': No such file or "
        "directory\n"},
       {{"--trace"}, nullptr, "beatrecall-replay: --trace needs a value\n"},
+      {{"--glyphs", "none.bin", "bad.txt"}, "close 10\n",
+       "beatrecall-replay: cannot read glyph atlas 'none.bin': No such file or directory\n"},
+      {{"--glyphs", "bad.txt", "bad.txt"}, "close 10\n",
+       "beatrecall-replay: bad.txt: not a glyph atlas\n"},
       {{"--frames", "f", "--frames", "g", "bad.txt"}, "close 10\n",
        "beatrecall-replay: --frames given twice\n"},
       {{"--fast", "bad.txt"}, "close 10\n",
-       "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n"
+       "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"
        "beatrecall-replay: unknown option '--fast'\n"},
-      {{}, nullptr, "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n"},
+      {{}, nullptr, "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"},
   };
   int run = 0;
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "app/replay/journal_platform.h"
 #include "app/replay/recording_midi_output.h"
 #include "app/replay/replay.h"
+#include "render/cairo/cairo_canvas.h"
 #include "app/shell.h"
 #include "game/game_state.h"
 #include "game/host.h"
@@ -49,13 +50,14 @@ bool CheckJournalFile(const std::string& path, JournalSummary& summary, std::str
 }
 
 int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSummary& summary,
-                     Trace& trace, const std::string& frames_dir) {
+                     Trace& trace, const std::string& frames_dir,
+                     const CanvasMaker& make_canvas) {
   if (!FramesDirReady(frames_dir)) return 2;
 
   RecordingMidiOutput midi(trace);
   JournalPlatform platform(lines, std::string(name), summary, midi);
   if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteImagePng);
-  ReplayCanvas canvas(platform, trace, !frames_dir.empty());
+  ReplayCanvas canvas(platform, trace, !frames_dir.empty(), make_canvas);
   Host host{platform, canvas.Get(), &trace};
   GameState g;
   int status = 0;
@@ -70,7 +72,7 @@ int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSu
 }
 
 int RunJournalReplayFile(const std::string& path, const JournalSummary& summary, Trace& trace,
-                         const std::string& frames_dir) {
+                         const std::string& frames_dir, const CanvasMaker& make_canvas) {
   std::string error;
   const File file = Open(path, error);
   if (!file) {
@@ -78,7 +80,7 @@ int RunJournalReplayFile(const std::string& path, const JournalSummary& summary,
     return 2;
   }
   JournalLines lines(file.get());
-  return RunJournalReplay(lines, path, summary, trace, frames_dir);
+  return RunJournalReplay(lines, path, summary, trace, frames_dir, make_canvas);
 }
 
 }  // namespace br

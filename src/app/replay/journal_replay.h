@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/replay/journal.h"
+#include "app/replay/replay.h"
 #include "game/trace.h"
 
 namespace br {
@@ -22,10 +23,12 @@ bool CheckJournalFile(const std::string& path, JournalSummary& summary, std::str
 // as RunReplay does). Returns the exit status: RunReplay's, or
 // kJournalCutShort or kJournalOtherBuild after one line on stderr.
 int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSummary& summary,
-                     Trace& trace, const std::string& frames_dir);
+                     Trace& trace, const std::string& frames_dir,
+                     const CanvasMaker& make_canvas = MakeDesktopCanvas);
 
 // The same for the file at path, opened again for the second pass.
 int RunJournalReplayFile(const std::string& path, const JournalSummary& summary, Trace& trace,
-                         const std::string& frames_dir);
+                         const std::string& frames_dir,
+                         const CanvasMaker& make_canvas = MakeDesktopCanvas);
 
 }  // namespace br

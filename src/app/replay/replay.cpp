@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/replay/recording_midi_output.h"
+#include "render/cairo/cairo_canvas.h"
 #include "app/replay/scripted_platform.h"
 #include "app/shell.h"
 #include "game/game_state.h"
@@ -46,14 +47,19 @@ int StatusAfterFrames(int status, const std::string& frame_failure) {
   return status != 0 ? status : 1;
 }
 
+std::unique_ptr<Canvas> MakeDesktopCanvas(Platform& platform) {
+  return std::make_unique<CairoCanvas>(platform);
+}
+
 int RunReplay(const Script& script, Trace& trace, const std::string& frames_dir,
-              Drawing drawing) {
+              Drawing drawing, const CanvasMaker& make_canvas) {
   if (!FramesDirReady(frames_dir)) return 2;
 
   RecordingMidiOutput midi(trace);
   ScriptedPlatform platform(script, midi);
   if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteImagePng);
-  ReplayCanvas canvas(platform, trace, !frames_dir.empty() || drawing == Drawing::Always);
+  ReplayCanvas canvas(platform, trace, !frames_dir.empty() || drawing == Drawing::Always,
+                      make_canvas);
   Host host{platform, canvas.Get(), &trace};
   GameState g;
   const int status = RunProgram(host, g);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,7 +14,7 @@
 #include "game/platform.h"
 #include "game/trace.h"
 #include "render/blank_canvas.h"
-#include "render/cairo/cairo_canvas.h"
+#include "render/canvas.h"
 
 namespace br {
 
@@ -31,13 +33,20 @@ class FileTrace final : public Trace {
 // either way; without frames to write, pixels only cost time.
 enum class Drawing : uint8_t { ForFramesOnly, Always };
 
+// Makes the canvas that draws under the recorder, for the run's platform.
+// Which one it is changes the pixels only, never the trace.
+using CanvasMaker = std::function<std::unique_ptr<Canvas>(Platform&)>;
+// The desktop's canvas, the default.
+std::unique_ptr<Canvas> MakeDesktopCanvas(Platform& platform);
+
 // Runs the program once. frames_dir empty: no frames; otherwise every
 // presented image becomes frames_dir/000001.png, ... and a directory that
 // cannot be made stops the run before it starts. Returns the exit status:
 // 0, 1 when a frame could not be written, 2 when the run could not start.
 // Problems go to stderr, one line each.
 int RunReplay(const Script& script, Trace& trace, const std::string& frames_dir,
-              Drawing drawing = Drawing::ForFramesOnly);
+              Drawing drawing = Drawing::ForFramesOnly,
+              const CanvasMaker& make_canvas = MakeDesktopCanvas);
 
 // Makes the frames directory if it is missing; false, with the reason, when
 // there is no directory of that name afterwards.
@@ -55,14 +64,15 @@ int StatusAfterFrames(int status, const std::string& frame_failure);
 // draws only when pixels are wanted; the recording one traces every call.
 class ReplayCanvas {
  public:
-  ReplayCanvas(Platform& platform, Trace& trace, bool draw)
-      : cairo_(platform),
+  ReplayCanvas(Platform& platform, Trace& trace, bool draw,
+               const CanvasMaker& make_canvas = MakeDesktopCanvas)
+      : real_(make_canvas(platform)),
         blank_(platform),
-        recording_(draw ? static_cast<Canvas&>(cairo_) : blank_, trace) {}
+        recording_(draw ? *real_ : static_cast<Canvas&>(blank_), trace) {}
   Canvas& Get() { return recording_; }
 
  private:
-  CairoCanvas cairo_;
+  std::unique_ptr<Canvas> real_;
   BlankCanvas blank_;
   RecordingCanvas recording_;
 };

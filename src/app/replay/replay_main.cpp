@@ -1,40 +1,63 @@
-// beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT|JOURNAL
+// beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT|JOURNAL
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/replay/journal_replay.h"
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
+#include "render/soft/glyph_atlas.h"
+#include "render/soft/soft_canvas.h"
 
 namespace {
 
 // A journal of a real session goes where the script goes.
-constexpr const char* kUsage = "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n";
+constexpr const char* kUsage =
+    "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "beatrecall-replay: %s\n", message.c_str());
   return 2;
 }
 
+// The glyph atlas at path; none, with the reason, when it cannot be read.
+std::optional<br::GlyphAtlas> ReadAtlas(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read glyph atlas '" + path + "': " + std::strerror(errno);
+    return std::nullopt;
+  }
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  std::optional<br::GlyphAtlas> atlas = br::GlyphAtlas::FromBytes(bytes, error);
+  if (!atlas) error = path + ": " + error;
+  return atlas;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string trace_path, frames_dir, script_path;
-  bool have_trace = false, have_frames = false, have_script = false;
+  std::string trace_path, frames_dir, glyphs_path, script_path;
+  bool have_trace = false, have_frames = false, have_glyphs = false, have_script = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (arg == "--trace" || arg == "--frames") {
-      bool& seen = arg == "--trace" ? have_trace : have_frames;
+    if (arg == "--trace" || arg == "--frames" || arg == "--glyphs") {
+      bool& seen = arg == "--trace" ? have_trace : arg == "--frames" ? have_frames : have_glyphs;
       if (seen) return Fail(std::string(arg) + " given twice");
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return Fail(std::string(arg) + " needs a value");
-      (arg == "--trace" ? trace_path : frames_dir) = argv[++i];
+      (arg == "--trace" ? trace_path : arg == "--frames" ? frames_dir : glyphs_path) = argv[++i];
       seen = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       std::fputs(kUsage, stderr);
@@ -62,6 +85,15 @@ int main(int argc, char** argv) {
               : !br::LoadScript(script_path, script, error))
     return Fail(error);
   if (have_frames && !br::PrepareFramesDir(frames_dir, error)) return Fail(error);
+  // With a glyph atlas the web page's canvas draws the frames; the trace is
+  // the same either way.
+  std::optional<br::GlyphAtlas> atlas;
+  if (have_glyphs && !(atlas = ReadAtlas(glyphs_path, error))) return Fail(error);
+  br::CanvasMaker make_canvas = br::MakeDesktopCanvas;
+  if (atlas)
+    make_canvas = [&atlas](br::Platform& platform) -> std::unique_ptr<br::Canvas> {
+      return std::make_unique<br::SoftCanvas>(platform, *atlas);
+    };
 
   std::FILE* out = stdout;
   if (have_trace) {
@@ -70,8 +102,10 @@ int main(int argc, char** argv) {
       return Fail("cannot write trace '" + trace_path + "': " + std::strerror(errno));
   }
   br::FileTrace trace(out);
-  int status = journal ? br::RunJournalReplayFile(script_path, summary, trace, frames_dir)
-                       : br::RunReplay(script, trace, frames_dir);
+  int status = journal ? br::RunJournalReplayFile(script_path, summary, trace, frames_dir,
+                                                  make_canvas)
+                       : br::RunReplay(script, trace, frames_dir, br::Drawing::ForFramesOnly,
+                                       make_canvas);
 
   const bool write_failed = std::ferror(out) != 0;
   const bool close_failed = (out == stdout ? std::fflush(out) : std::fclose(out)) != 0;

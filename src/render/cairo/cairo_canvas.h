@@ -48,18 +48,11 @@ class CairoCanvas final : public Canvas {
   Rgb Resolve(Colour c) const;
   void SetSource(Rgb c);
   void Line(double x1, double y1, double x2, double y2, int width, Rgb c);
-  void Rect(double left, double top, double right, double bottom, Rgb c);
   // Cairo draws only slanted lines; everything else is written by hand, so
   // Cairo is told of those writes before it draws again.
   void BeforeCairo();
   // Finishes Cairo's drawing within these bounds and tidies its pixels.
   void AfterCairo(double left, double top, double right, double bottom);
-  // The pixel-edge bounds of the box with these corners, its outline
-  // `width` thick included.
-  struct Bounds {
-    double left, top, right, bottom;
-  };
-  static Bounds BoxBounds(double x1, double y1, double x2, double y2, int width);
 
   Platform& platform_;
   Image image_;

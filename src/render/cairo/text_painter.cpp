@@ -171,6 +171,14 @@ int TextPainter::BaselineDrop(uint8_t size) {
   return drops_[size];
 }
 
+int TextPainter::Advance(std::string_view text, uint8_t size) {
+  PangoLayout* layout = LayoutFor(size);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return PANGO_PIXELS(logical.width);
+}
+
 void TextPainter::Render(Entry& entry) {
   PangoLayout* layout = LayoutFor(entry.size);
   pango_layout_set_text(layout, entry.text.data(), static_cast<int>(entry.text.size()));

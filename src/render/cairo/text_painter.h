@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "render/cairo/pixel_ops.h"
+#include "render/pixels/pixel_ops.h"
 
 struct _PangoContext;
 struct _PangoFontMap;
@@ -63,6 +63,10 @@ class TextPainter {
     int dx = 0, dy = 0;
   };
   Glyphs Find(std::string_view text, uint8_t size);
+
+  // Whole pixels from the em box's left edge to the next letter's after
+  // `text` at `size` points (the advances are hinted to whole pixels).
+  int Advance(std::string_view text, uint8_t size);
 
   // Whole pixels from the em box's top down to the baseline at `size` points.
   int BaselineDrop(uint8_t size);

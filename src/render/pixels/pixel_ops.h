@@ -1,6 +1,6 @@
-// Plain pixel work on the image, where Cairo would only add cost: solid
-// rectangles and rings, blending a glyph mask, and keeping the unused top
-// byte zero.
+// Plain pixel work on the image, shared by both canvases: solid rectangles
+// and rings, blending a glyph mask, and keeping the unused top byte zero.
+// No graphics library under it; the SSE2 blend is x86-64 only.
 #pragma once
 
 #include <cstddef>

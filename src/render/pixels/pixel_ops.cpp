@@ -1,4 +1,4 @@
-#include "render/cairo/pixel_ops.h"
+#include "render/pixels/pixel_ops.h"
 
 #include <algorithm>
 #include <cmath>
