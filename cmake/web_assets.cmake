@@ -50,8 +50,8 @@ foreach(game long_input_game long_recall_game:hard long_recall_game:easy)
   string(REPLACE ":" "_" name ${game})
   add_custom_command(OUTPUT ${BR_SOFT_GAMES}/${name}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_SOFT_GAMES}
-    COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/${tool}.py 1 ${parts} > ${BR_SOFT_GAMES}/${name}.txt
-    DEPENDS ${BR_ROOT}/tools/${tool}.py ${BR_ROOT}/tools/game_script.py
+    COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/gen/${tool}.py 1 ${parts} > ${BR_SOFT_GAMES}/${name}.txt
+    DEPENDS ${BR_ROOT}/tools/gen/${tool}.py ${BR_ROOT}/tools/gen/game_script.py
     COMMENT "Writing the one-minute ${name}")
   list(APPEND BR_SOFT_GAME_SCRIPTS ${BR_SOFT_GAMES}/${name}.txt)
 endforeach()
