@@ -15,6 +15,7 @@ add_library(br_replay STATIC
   ${BR_SRC}/app/replay/journal_platform.cpp
   ${BR_SRC}/app/replay/journal_replay.cpp
   ${BR_SRC}/app/replay/line_file.cpp
+  ${BR_SRC}/app/replay/output_file.cpp
   ${BR_SRC}/app/replay/recording_platform.cpp
   ${BR_SRC}/app/replay/live_session.cpp)
 # The real canvas draws under the recording one for --frames.

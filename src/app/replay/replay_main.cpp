@@ -1,11 +1,11 @@
 // beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT|JOURNAL
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "app/replay/journal_replay.h"
+#include "app/replay/output_file.h"
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
 
@@ -65,10 +65,15 @@ int main(int argc, char** argv) {
 
   std::FILE* out = stdout;
   if (have_trace) {
-    out = std::fopen(trace_path.c_str(), "wb");
-    if (out == nullptr)
-      return Fail("cannot write trace '" + trace_path + "': " + std::strerror(errno));
+    const br::OutputFile file = br::OpenOutputFile(trace_path, "beatrecall-replay", "trace");
+    if (file.file == nullptr) return Fail("cannot write trace '" + trace_path + "': " + file.why);
+    out = file.file;
   }
+  // As in the game: a trace that cannot be written (a closed pipe, a
+  // file-size limit) costs exit status 1, and the run still goes on to its
+  // saves.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   br::FileTrace trace(out);
   int status = journal ? br::RunJournalReplayFile(script_path, summary, trace, frames_dir)
                        : br::RunReplay(script, trace, frames_dir);
