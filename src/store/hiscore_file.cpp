@@ -13,6 +13,7 @@
 
 #include "store/file_replace.h"
 #include "store/hiscore_text.h"
+#include "store/locked_target.h"
 
 namespace br {
 
@@ -62,16 +63,23 @@ ScoreFileRead ReadScoreFileAt(const std::string& path) {
 }
 
 bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose) {
-  std::string target, why;
-  if (!FollowLinks(path, target, why)) return Refuse(path, why, kLeftAlone);
-  const std::string name = Naming(path, target);
-
   // Without a lock (a folder this user may not list, a file system without
   // locks) the save still works, as saves always did, and only a second game
   // saving in the same moment could overwrite its place.
-  const FolderLock lock(DirectoryOf(target));
-  if (lock.state() == FolderLock::State::Busy)
-    return Refuse(name, "another game has been saving there for seconds", kOldKept);
+  const LockedTarget locked = LockTarget(path);
+  const std::string& target = locked.target;
+  switch (locked.outcome) {
+    case LockedTarget::Outcome::Held:
+    case LockedTarget::Outcome::Unlocked:
+      break;
+    case LockedTarget::Outcome::Busy:
+      return Refuse(Naming(path, target), "another game has been saving there for seconds",
+                    kOldKept);
+    case LockedTarget::Outcome::BadLink:
+    case LockedTarget::Outcome::KeptMoving:
+      return Refuse(path, locked.why, kLeftAlone);
+  }
+  const std::string name = Naming(path, target);
 
   FileState s = ReadFileState(target, kHiScoreReadLimit);
   ScoreFileRead current;
@@ -94,7 +102,7 @@ bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose) {
   }
   const std::string text = compose(current);
 
-  if (lock.state() == FolderLock::State::Held) RemoveLeftoverTemporaries(target);
+  if (locked.outcome == LockedTarget::Outcome::Held) RemoveLeftoverTemporaries(target);
   const int err =
       ReplaceFile(target, text, s.kind == FileState::Kind::Ordinary ? &s.st : nullptr);
   if (err != 0) return Refuse(name, std::strerror(err), kOldKept);
