@@ -182,7 +182,8 @@ TEST(ComposeHiScoreText, OwnTableWhileTheFileIsAsSeenElseRanksIntoTheFile) {
        ListText({500, 450, 400})},
       {"another game's list where there was none", kMissing, Read(ListText({900})),
        ListText({900, 400})},
-      {"removed since: ranked into an empty list", Read(loaded), kMissing, ListText({400})},
+      // Deleted while the game ran: the places the title showed are written back.
+      {"removed since: the game's own table", Read(loaded), kMissing, own},
       {"readable again after the title could not read it", kUnreadable, Read(ListText({350, 200, 100})),
        ListText({400, 350, 200})},
       // Damaged bytes the game read and kept are the same bytes: no merge.

@@ -30,6 +30,21 @@ bool Refuse(const std::string& path, const std::string& why, const char* outcome
   return false;
 }
 
+// A damaged list reads as zeros, and the next save writes zeros over it:
+// the player hears of it at the title, not after.
+void SayWhatDoesNotDecode(const std::string& path, std::string_view bytes) {
+  const size_t decoded = DecodedFieldCount(bytes);
+  if (decoded == 0) {
+    std::fprintf(stderr,
+                 "beatrecall: %s is not a best list (none of its %zu fields can be read); the next "
+                 "save replaces it\n",
+                 path.c_str(), kHiScoreFieldCount);
+  } else if (decoded < kHiScoreFieldCount) {
+    std::fprintf(stderr, "beatrecall: %s: %zu of its %zu fields cannot be read and count as 0\n",
+                 path.c_str(), kHiScoreFieldCount - decoded, kHiScoreFieldCount);
+  }
+}
+
 constexpr const char* kLeftAlone = "the file is left alone";
 constexpr const char* kOldKept = "the old list is kept";
 
@@ -53,6 +68,7 @@ ScoreFileRead ReadScoreFileAt(const std::string& path) {
     case FileState::Kind::Ordinary:
       r.status = ScoreFileRead::Status::Read;
       r.bytes = std::move(s.bytes);
+      SayWhatDoesNotDecode(path, r.bytes);
       break;
     case FileState::Kind::Unreadable:
       r.status = ScoreFileRead::Status::Unreadable;
