@@ -255,11 +255,16 @@ TEST(GameOverSave, ComposesFromWhatThePlatformsSaveReadsNow) {
   const std::string title_read = ListText({500, 300});
   const struct {
     const char* name;
-    std::string file_at_save;
+    ScoreFileRead file_at_save;
     std::string expected;
+    const char* said;
   } cases[] = {
-      {"unchanged since the title", title_read, ListText({500, 400, 300})},
-      {"another game saved 450 meanwhile", ListText({500, 450, 300}), ListText({500, 450, 400})},
+      {"unchanged since the title", Read(title_read), ListText({500, 400, 300}), ""},
+      {"another game saved 450 meanwhile", Read(ListText({500, 450, 300})),
+       ListText({500, 450, 400}), ""},
+      {"deleted meanwhile", kMissing, ListText({500, 400, 300}),
+       "beatrecall: the best list file had gone since it was read; this game's list, with its "
+       "places, is written in its place\n"},
   };
   for (const auto& c : cases) {
     MemoryListPlatform platform;
@@ -271,11 +276,13 @@ TEST(GameOverSave, ComposesFromWhatThePlatformsSaveReadsNow) {
     // As the title left it, then the game's end.
     g.HiScoreFileSeen = Read(title_read);
     LoadHiScoresFromBytes(g, title_read);
-    platform.file = Read(c.file_at_save);
+    platform.file = c.file_at_save;
     g.Score = 400;
     g.Stage = 1;
     g.Life = 0;
+    testing::internal::CaptureStderr();
     GameOverSequence(g, host);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.name;
     EXPECT_EQ(platform.saves, 1) << c.name;
     EXPECT_EQ(platform.file.bytes, c.expected) << c.name;
     // The table is the list as saved, and the file is as the game last saw it.
