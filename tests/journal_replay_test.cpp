@@ -215,6 +215,12 @@ TEST_F(JournalReplay, AForeignOrMalformedJournalStopsWithItsOwnStatus) {
   std::string malformed = j;
   malformed.replace(first_j, 5, "key x");
   const size_t line = static_cast<size_t>(std::count(j.begin(), j.begin() + first_j, '\n')) + 1;
+  // One repeat past the bound, with the whole valid journal around it.
+  const size_t first_repeat = j.find("\nrepeat ") + 1;
+  std::string past_bound = j;
+  past_bound.replace(first_repeat, j.find('\n', first_repeat) - first_repeat, "repeat 1001");
+  const size_t repeat_line =
+      static_cast<size_t>(std::count(j.begin(), j.begin() + first_repeat, '\n')) + 1;
   struct Case {
     const char* name;
     std::string journal;
@@ -227,6 +233,8 @@ TEST_F(JournalReplay, AForeignOrMalformedJournalStopsWithItsOwnStatus) {
        "the program ended, the journal goes on with 'tick 1'"},
       {"an unknown key", malformed, 2,
        ":" + std::to_string(line) + ": unknown key 'x' (space, f or j)"},
+      {"a repeat past the bound", past_bound, 2,
+       ":" + std::to_string(repeat_line) + ": repeat needs a whole number from 1 to 1000, got '1001'"},
   };
   int run = 0;
   for (const Case& c : cases) {
