@@ -15,6 +15,7 @@ add_library(br_replay STATIC
   ${BR_SRC}/app/replay/journal_platform.cpp
   ${BR_SRC}/app/replay/journal_replay.cpp
   ${BR_SRC}/app/replay/line_file.cpp
+  ${BR_SRC}/app/replay/output_file.cpp
   ${BR_SRC}/app/replay/recording_platform.cpp
   ${BR_SRC}/app/replay/live_session.cpp)
 # The real canvas draws under the recording one for --frames.
@@ -61,13 +62,14 @@ target_include_directories(test_play PRIVATE ${BR_TESTS})
 target_link_libraries(test_play PRIVATE br_flow br_replay GTest::gtest_main)
 gtest_discover_tests(test_play DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 
-add_executable(test_replay ${BR_TESTS}/replay_test.cpp)
+add_executable(test_replay ${BR_TESTS}/replay_test.cpp ${BR_TESTS}/output_faults_test.cpp)
 target_include_directories(test_replay PRIVATE ${BR_TESTS})
 target_link_libraries(test_replay PRIVATE br_replay GTest::gtest_main)
 target_compile_definitions(test_replay PRIVATE
   BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>"
+  BR_GAME_BINARY="$<TARGET_FILE:beatrecall>"
   BR_GOLDEN_DIR="${BR_TESTS}/golden")
-add_dependencies(test_replay beatrecall-replay)
+add_dependencies(test_replay beatrecall-replay beatrecall)
 gtest_discover_tests(test_replay PROPERTIES LABELS unit)
 
 # Journals of whole sessions: recorded, replayed, cut, foreign.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "app/shell.h"
 #include "game/trace_events.h"
@@ -56,10 +57,16 @@ void AnimateGameOver(GameState& g, Host& host) {
 // games saved meanwhile.
 void SaveBestList(GameState& g, Host& host) {
   std::string written;
+  bool gone = false;
   const bool saved = host.platform.SaveScoreFile([&](const ScoreFileRead& current) {
+    gone = FileHasGone(g, current);
     written = ComposeHiScoreText(g, current);
     return written;
   });
+  if (saved && gone)
+    std::fputs("beatrecall: the best list file had gone since it was read; this game's list, with "
+               "its places, is written in its place\n",
+               stderr);
   g.HiScoreFileStale = !saved;
   if (saved) {
     LoadHiScoresFromBytes(g, written);
@@ -82,9 +89,17 @@ void KeepUnsavedResult(GameState& g, const HiScoreResult& result) {
   kept.erase(weakest);
 }
 
+bool FileHasGone(const GameState& g, const ScoreFileRead& current) {
+  return current.status == ScoreFileRead::Status::Missing &&
+         g.HiScoreFileSeen.status == ScoreFileRead::Status::Read;
+}
+
 std::string ComposeHiScoreText(const GameState& g, const ScoreFileRead& current) {
   const ScoreFileRead& seen = g.HiScoreFileSeen;
-  if (current.status == seen.status && current.bytes == seen.bytes) return HiScoreText(g);
+  // A list deleted meanwhile is not an empty list: the places the title
+  // showed go back with this game's result.
+  if ((current.status == seen.status && current.bytes == seen.bytes) || FileHasGone(g, current))
+    return HiScoreText(g);
   GameState theirs;
   if (current.status == ScoreFileRead::Status::Read) LoadHiScoresFromBytes(theirs, current.bytes);
   for (const HiScoreResult& r : g.UnsavedResults) RankScore(theirs, r.mode, r.score, r.level);

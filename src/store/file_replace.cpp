@@ -205,6 +205,12 @@ FolderLock::FolderLock(const std::string& dir) {
   }
 }
 
+bool FolderLock::Covers(const std::string& dir) const {
+  struct stat held {}, other {};
+  return state_ == State::Held && fstat(fd_, &held) == 0 && stat(dir.c_str(), &other) == 0 &&
+         held.st_dev == other.st_dev && held.st_ino == other.st_ino;
+}
+
 FolderLock::~FolderLock() {
   if (fd_ >= 0) close(fd_);
 }

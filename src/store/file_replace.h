@@ -42,6 +42,8 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   State state() const { return state_; }
+  // Whether dir is the folder held (false unless Held).
+  bool Covers(const std::string& dir) const;
 
  private:
   int fd_ = -1;

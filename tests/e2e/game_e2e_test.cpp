@@ -411,6 +411,33 @@ TEST_F(GameEndToEnd, ARecordedGameReplaysToItsOwnTraceInAnEmptyFolder) {
   EXPECT_EQ(trace.compare(0, cut_trace.size(), cut_trace), 0) << "not the start of the trace";
 }
 
+// The game-over prompt draws no trace line; killed there after 2 s, the
+// session's trace and journal still hold everything up to the prompt, its
+// "gameover" line with it.
+TEST_F(GameEndToEnd, ASessionKilledAtThePromptKeepsItsGameoverLine) {
+  Launch({.args = {"--record", "game.journal", "--trace", "game.trace"}});
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s)) << "the title screen did not show";
+  ASSERT_NO_FATAL_FAILURE(MashRecallEasyToThePrompt());
+  std::this_thread::sleep_for(2s);
+  ASSERT_EQ(kill(pid_, SIGKILL), 0);
+  ASSERT_NE(WaitExit(2s), -1);
+
+  // The prompt's text, half a second after the gameover line, is the last
+  // line the game wrote: the trace on disk is whole.
+  const std::string trace = ReadFile(dir_ / "game.trace");
+  const size_t gameover = trace.rfind("\ngameover ");
+  ASSERT_NE(gameover, std::string::npos)
+      << "the trace ends: " << trace.substr(trace.size() - std::min<size_t>(trace.size(), 200));
+  const std::string prompt = "\ntext 80 120 p0 12 \"PRESS SPACE KEY\"\n";
+  EXPECT_EQ(trace.find('\n', gameover + 1), trace.size() - prompt.size());
+  EXPECT_EQ(trace.substr(trace.size() - prompt.size()), prompt);
+  const std::string journal = ReadFile(dir_ / "game.journal");
+  const size_t last_tick = journal.rfind("\ntick ");
+  ASSERT_NE(last_tick, std::string::npos);
+  EXPECT_NE(journal.find("\nkey space 0\npump 0\n", last_tick), std::string::npos)
+      << "the journal does not reach the prompt's waits";
+}
+
 // The menu entry's options: the best list in the XDG data folder, made for
 // it, read on the title; the window twice as large with the title drawn in
 // 2 x 2 blocks.

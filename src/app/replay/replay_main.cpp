@@ -1,5 +1,6 @@
 // beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT|JOURNAL
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/replay/journal_replay.h"
+#include "app/replay/output_file.h"
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
 #include "render/soft/glyph_atlas.h"
@@ -97,10 +99,15 @@ int main(int argc, char** argv) {
 
   std::FILE* out = stdout;
   if (have_trace) {
-    out = std::fopen(trace_path.c_str(), "wb");
-    if (out == nullptr)
-      return Fail("cannot write trace '" + trace_path + "': " + std::strerror(errno));
+    const br::OutputFile file = br::OpenOutputFile(trace_path, "beatrecall-replay", "trace");
+    if (file.file == nullptr) return Fail("cannot write trace '" + trace_path + "': " + file.why);
+    out = file.file;
   }
+  // As in the game: a trace that cannot be written (a closed pipe, a
+  // file-size limit) costs exit status 1, and the run still goes on to its
+  // saves.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   br::FileTrace trace(out);
   int status = journal ? br::RunJournalReplayFile(script_path, summary, trace, frames_dir,
                                                   make_canvas)
