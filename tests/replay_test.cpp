@@ -367,11 +367,14 @@ TEST_F(ReplayTest, FramesAreWrittenAsNumberedPngs) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(CountLines(r.out, "present"), 3u);
-  for (const char* name : {"000001.png", "000002.png", "000003.png"})
+  // The window shows the bare strip at the first frame's wait, then each
+  // presented title frame at the pump after it.
+  for (const char* name : {"000001.png", "000002.png", "000003.png", "000004.png"})
     EXPECT_TRUE(IsPng300x150(test::ReadBytes(dir / "shots/a" / name))) << name;
-  EXPECT_FALSE(fs::exists(dir / "shots/a/000004.png"));
+  EXPECT_FALSE(fs::exists(dir / "shots/a/000005.png"));
   // Three title frames of the same menu: the same pixels each time.
-  EXPECT_EQ(test::ReadBytes(dir / "shots/a/000001.png"), test::ReadBytes(dir / "shots/a/000003.png"));
+  EXPECT_NE(test::ReadBytes(dir / "shots/a/000001.png"), test::ReadBytes(dir / "shots/a/000002.png"));
+  EXPECT_EQ(test::ReadBytes(dir / "shots/a/000002.png"), test::ReadBytes(dir / "shots/a/000004.png"));
 }
 
 TEST_F(ReplayTest, AFrameThatCannotBeWrittenFailsTheRunButNotTheTrace) {
