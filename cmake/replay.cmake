@@ -27,6 +27,7 @@ endif()
 
 add_executable(beatrecall-replay ${BR_SRC}/app/replay/replay_main.cpp)
 target_link_libraries(beatrecall-replay PRIVATE br_replay)
+target_compile_definitions(beatrecall-replay PRIVATE BR_VERSION="${PROJECT_VERSION}")
 if(NOT BR_INSTALL_REPLAY)
   set(BR_REPLAY_INSTALL_EXCLUDE EXCLUDE_FROM_ALL)
 endif()
@@ -64,6 +65,7 @@ target_include_directories(test_replay PRIVATE ${BR_TESTS})
 target_link_libraries(test_replay PRIVATE br_replay GTest::gtest_main)
 target_compile_definitions(test_replay PRIVATE
   BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>"
+  BR_VERSION="${PROJECT_VERSION}"
   BR_GOLDEN_DIR="${BR_TESTS}/golden")
 add_dependencies(test_replay beatrecall-replay)
 gtest_discover_tests(test_replay PROPERTIES LABELS unit)

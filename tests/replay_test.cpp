@@ -242,6 +242,24 @@ TEST_F(ReplayTest, ScriptedRandomNumbersComeFirst) {
   EXPECT_NE(first_stage(plain), "");
 }
 
+TEST_F(ReplayTest, HelpShowsBothFormsAndVersionNamesTheRunner) {
+  const fs::path dir = Dir("help");
+  for (const char* word : {"--help", "-h"}) {
+    const Result r = RunBinary(dir, {word});
+    EXPECT_EQ(r.status, 0) << word;
+    EXPECT_EQ(r.err, "") << word;
+    for (const char* part : {"usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n",
+                             "       beatrecall-replay [--trace FILE] [--frames DIR] JOURNAL\n",
+                             "  -V, --version "})
+      EXPECT_NE(r.out.find(part), std::string::npos) << word << ": " << part << "\n" << r.out;
+  }
+  for (const char* word : {"--version", "-V"}) {
+    const Result r = RunBinary(dir, {word});
+    EXPECT_EQ(r.status, 0) << word;
+    EXPECT_EQ(r.out, "beatrecall-replay " BR_VERSION "\n") << word;
+  }
+}
+
 TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
   struct Case {
     std::vector<std::string> args;
@@ -264,8 +282,11 @@ TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
        "beatrecall-replay: --frames given twice\n"},
       {{"--fast", "bad.txt"}, "close 10\n",
        "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n"
+       "       beatrecall-replay [--trace FILE] [--frames DIR] JOURNAL\n"
        "beatrecall-replay: unknown option '--fast'\n"},
-      {{}, nullptr, "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n"},
+      {{}, nullptr,
+       "usage: beatrecall-replay [--trace FILE] [--frames DIR] SCRIPT\n"
+       "       beatrecall-replay [--trace FILE] [--frames DIR] JOURNAL\n"},
   };
   int run = 0;
   for (const Case& c : cases) {
