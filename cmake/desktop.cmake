@@ -5,6 +5,7 @@ pkg_check_modules(BR_X11 REQUIRED IMPORTED_TARGET x11)
 add_library(br_desktop STATIC
   ${BR_SRC}/app/desktop/desktop_platform.cpp
   ${BR_SRC}/app/desktop/display_wait.cpp
+  ${BR_SRC}/app/desktop/key_map.cpp
   ${BR_SRC}/app/desktop/time_slice.cpp
   ${BR_SRC}/app/desktop/window_icon.cpp
   ${BR_SRC}/app/desktop/x11_window_hints.cpp)
@@ -55,6 +56,11 @@ add_executable(br_window_probe ${BR_TESTS}/window/window_probe.cpp)
 target_link_libraries(br_window_probe PRIVATE PkgConfig::BR_X11)
 
 include(GoogleTest)
+# The keys that answer on each layout, with no display.
+add_executable(test_key_map ${BR_TESTS}/key_map_test.cpp)
+target_link_libraries(test_key_map PRIVATE br_desktop PkgConfig::SDL2 GTest::gtest_main)
+gtest_discover_tests(test_key_map PROPERTIES LABELS unit)
+
 add_executable(test_desktop ${BR_TESTS}/window/desktop_test.cpp ${BR_TESTS}/window/time_slice_test.cpp
   ${BR_TESTS}/window/xvfb_server.cpp)
 target_include_directories(test_desktop PRIVATE ${BR_TESTS})
