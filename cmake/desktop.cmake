@@ -54,6 +54,10 @@ endif()
 # outside with xwininfo, xprop, xdotool and this small X client.
 add_executable(br_window_probe ${BR_TESTS}/window/window_probe.cpp)
 target_link_libraries(br_window_probe PRIVATE PkgConfig::BR_X11)
+# The keyboard tests' client: the server's keymap read back, XTEST presses.
+pkg_check_modules(BR_XTST REQUIRED IMPORTED_TARGET xtst)
+add_executable(br_key_probe ${BR_TESTS}/window/key_probe.cpp)
+target_link_libraries(br_key_probe PRIVATE PkgConfig::BR_XTST PkgConfig::BR_X11)
 
 include(GoogleTest)
 # The keys that answer on each layout, with no display.
@@ -67,8 +71,9 @@ target_include_directories(test_desktop PRIVATE ${BR_TESTS})
 target_link_libraries(test_desktop PRIVATE br_desktop PkgConfig::PANGOCAIRO GTest::gtest_main)
 target_compile_definitions(test_desktop PRIVATE
   BR_WINDOW_PROBE="$<TARGET_FILE:br_window_probe>"
+  BR_KEY_PROBE="$<TARGET_FILE:br_key_probe>"
   BR_ICON_DIR="${BR_ICON_DIR}")
-add_dependencies(test_desktop br_window_probe br_icon)
+add_dependencies(test_desktop br_window_probe br_key_probe br_icon)
 gtest_discover_tests(test_desktop DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60 LABELS window)
 
 if(benchmark_FOUND)
