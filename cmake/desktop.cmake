@@ -48,6 +48,9 @@ pkg_check_modules(BR_XWATCH QUIET IMPORTED_TARGET xdamage xtst)
 if(BR_XWATCH_FOUND)
   add_executable(br_frame_watch ${BR_ROOT}/tools/frame_watch.cpp)
   target_link_libraries(br_frame_watch PRIVATE PkgConfig::BR_XWATCH PkgConfig::BR_X11)
+  # The way back to the title after a game, timed from outside.
+  add_executable(br_title_return ${BR_ROOT}/tools/measure/title_return.cpp)
+  target_link_libraries(br_title_return PRIVATE PkgConfig::BR_XWATCH PkgConfig::BR_X11)
 endif()
 
 # The window tests start an Xvfb of their own and look at the window from
