@@ -10,7 +10,7 @@ target_link_libraries(br_enlarge_png PRIVATE PkgConfig::PANGOCAIRO)
 
 include(GoogleTest)
 add_executable(test_screens ${BR_TESTS}/screen_ink_test.cpp ${BR_TESTS}/font_fallback_test.cpp
-  ${BR_TESTS}/committed_screens_test.cpp)
+  ${BR_TESTS}/committed_screens_test.cpp ${BR_TESTS}/shown_frames_test.cpp)
 target_include_directories(test_screens PRIVATE ${BR_TESTS})
 target_link_libraries(test_screens PRIVATE br_replay PkgConfig::PANGOCAIRO GTest::gtest_main)
 target_compile_definitions(test_screens PRIVATE
