@@ -5,6 +5,7 @@ pkg_check_modules(BR_X11 REQUIRED IMPORTED_TARGET x11)
 add_library(br_desktop STATIC
   ${BR_SRC}/app/desktop/desktop_platform.cpp
   ${BR_SRC}/app/desktop/display_wait.cpp
+  ${BR_SRC}/app/desktop/key_map.cpp
   ${BR_SRC}/app/desktop/time_slice.cpp
   ${BR_SRC}/app/desktop/window_icon.cpp
   ${BR_SRC}/app/desktop/x11_window_hints.cpp)
@@ -47,22 +48,35 @@ pkg_check_modules(BR_XWATCH QUIET IMPORTED_TARGET xdamage xtst)
 if(BR_XWATCH_FOUND)
   add_executable(br_frame_watch ${BR_ROOT}/tools/measure/frame_watch.cpp)
   target_link_libraries(br_frame_watch PRIVATE PkgConfig::BR_XWATCH PkgConfig::BR_X11)
+  # The way back to the title after a game, timed from outside.
+  add_executable(br_title_return ${BR_ROOT}/tools/measure/title_return.cpp)
+  target_link_libraries(br_title_return PRIVATE PkgConfig::BR_XWATCH PkgConfig::BR_X11)
 endif()
 
 # The window tests start an Xvfb of their own and look at the window from
 # outside with xwininfo, xprop, xdotool and this small X client.
 add_executable(br_window_probe ${BR_TESTS}/window/window_probe.cpp)
 target_link_libraries(br_window_probe PRIVATE PkgConfig::BR_X11)
+# The keyboard tests' client: the server's keymap read back, XTEST presses.
+pkg_check_modules(BR_XTST REQUIRED IMPORTED_TARGET xtst)
+add_executable(br_key_probe ${BR_TESTS}/window/key_probe.cpp)
+target_link_libraries(br_key_probe PRIVATE PkgConfig::BR_XTST PkgConfig::BR_X11)
 
 include(GoogleTest)
+# The keys that answer on each layout, with no display.
+add_executable(test_key_map ${BR_TESTS}/key_map_test.cpp)
+target_link_libraries(test_key_map PRIVATE br_desktop PkgConfig::SDL2 GTest::gtest_main)
+gtest_discover_tests(test_key_map PROPERTIES LABELS unit)
+
 add_executable(test_desktop ${BR_TESTS}/window/desktop_test.cpp ${BR_TESTS}/window/time_slice_test.cpp
   ${BR_TESTS}/window/xvfb_server.cpp)
 target_include_directories(test_desktop PRIVATE ${BR_TESTS})
 target_link_libraries(test_desktop PRIVATE br_desktop PkgConfig::PANGOCAIRO GTest::gtest_main)
 target_compile_definitions(test_desktop PRIVATE
   BR_WINDOW_PROBE="$<TARGET_FILE:br_window_probe>"
+  BR_KEY_PROBE="$<TARGET_FILE:br_key_probe>"
   BR_ICON_DIR="${BR_ICON_DIR}")
-add_dependencies(test_desktop br_window_probe br_icon)
+add_dependencies(test_desktop br_window_probe br_key_probe br_icon)
 gtest_discover_tests(test_desktop DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60 LABELS window)
 
 if(benchmark_FOUND)

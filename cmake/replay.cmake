@@ -29,6 +29,7 @@ endif()
 add_executable(beatrecall-replay ${BR_SRC}/app/replay/replay_main.cpp)
 # --glyphs draws the frames with the web page's canvas instead.
 target_link_libraries(beatrecall-replay PRIVATE br_replay br_soft_canvas)
+target_compile_definitions(beatrecall-replay PRIVATE BR_VERSION="${PROJECT_VERSION}")
 if(NOT BR_INSTALL_REPLAY)
   set(BR_REPLAY_INSTALL_EXCLUDE EXCLUDE_FROM_ALL)
 endif()
@@ -68,6 +69,7 @@ target_link_libraries(test_replay PRIVATE br_replay GTest::gtest_main)
 target_compile_definitions(test_replay PRIVATE
   BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>"
   BR_GAME_BINARY="$<TARGET_FILE:beatrecall>"
+  BR_VERSION="${PROJECT_VERSION}"
   BR_GOLDEN_DIR="${BR_TESTS}/golden")
 add_dependencies(test_replay beatrecall-replay beatrecall)
 gtest_discover_tests(test_replay PROPERTIES LABELS unit)

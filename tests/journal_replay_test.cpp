@@ -91,6 +91,9 @@ class JournalReplay : public ::testing::Test {
     {
       SilentMidiOutput silent;
       ScriptedPlatform platform(script, silent, score_path);
+      // What the session's window showed, to hold the replay's frames against.
+      fs::create_directories(dir_->File("shown"));
+      platform.WriteFramesTo(dir_->File("shown"), WriteImagePng);
       CairoCanvas canvas(platform);
       LiveSession session;
       std::string error;
@@ -166,9 +169,19 @@ TEST_F(JournalReplay, TheJournalReplaysToTheSessionsTraceInAnEmptyFolder) {
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(test::ReadBytes(dir / "replay.trace") == trace_) << "the replay's trace differs";
   EXPECT_FALSE(fs::exists(dir / "hiscore.sav")) << "a journal's replay writes no best list";
-  size_t frames = 0;
-  for (const auto& e : fs::directory_iterator(dir / "frames")) frames += e.is_regular_file();
-  EXPECT_EQ(frames, Count(trace_, "present"));
+  // The frames are the images the session's window showed, in its order;
+  // more than were presented, for the place and the prompt show unpresented.
+  std::vector<fs::path> shown, frames;
+  for (const auto& e : fs::directory_iterator(fs::path(dir_->File("shown")))) shown.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(dir / "frames")) frames.push_back(e.path());
+  std::sort(shown.begin(), shown.end());
+  std::sort(frames.begin(), frames.end());
+  EXPECT_GT(frames.size(), Count(trace_, "present"));
+  ASSERT_EQ(frames.size(), shown.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i].filename(), shown[i].filename());
+    ASSERT_TRUE(test::ReadBytes(frames[i]) == test::ReadBytes(shown[i])) << frames[i];
+  }
 }
 
 // A session that crashed leaves a journal cut anywhere: it replays to its

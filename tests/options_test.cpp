@@ -30,6 +30,9 @@ TEST(OptionsTest, EachOptionAndItsValues) {
       {{}, {}},
       {{"--help"}, with([](Options& o) { o.help = true; })},
       {{"--version"}, with([](Options& o) { o.version = true; })},
+      {{"-h"}, with([](Options& o) { o.help = true; })},
+      {{"-V"}, with([](Options& o) { o.version = true; })},
+      {{"--keys-by-position"}, with([](Options& o) { o.keys_by_position = true; })},
       {{"--scale", "1"}, {}},
       {{"--scale", "4"}, with([](Options& o) { o.scale = 4; })},
       {{"--scale=8"}, with([](Options& o) { o.scale = 8; })},
@@ -68,6 +71,7 @@ TEST(OptionsTest, EachOptionAndItsValues) {
     EXPECT_EQ(got.options.soundfont, c.want.soundfont);
     EXPECT_EQ(got.options.record_path, c.want.record_path);
     EXPECT_EQ(got.options.trace_path, c.want.trace_path);
+    EXPECT_EQ(got.options.keys_by_position, c.want.keys_by_position);
   }
 }
 
@@ -97,7 +101,11 @@ TEST(OptionsTest, BadCommandLinesSayWhy) {
       {{"--user-data=/tmp"}, "--user-data takes no value"},
       {{"--fullscreen"}, "unknown option '--fullscreen'"},
       {{"--scal=2"}, "unknown option '--scal'"},
-      {{"-h"}, "unknown option '-h'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-v"}, "unknown option '-v'"},
+      {{"-help"}, "unknown option '-help'"},
+      {{"-h=1"}, "--help takes no value"},
+      {{"--keys-by-position=yes"}, "--keys-by-position takes no value"},
       {{"--"}, "unknown option '--'"},
       {{"hiscore.sav"}, "unexpected argument 'hiscore.sav'"},
       {{"--scale", "2", "3"}, "unexpected argument '3'"},
@@ -119,7 +127,10 @@ TEST(OptionsTest, UsageIsOneLineWithEveryOption) {
   EXPECT_EQ(usage.find('\n'), std::string::npos);
   EXPECT_TRUE(usage.starts_with("beatrecall: unknown option '--x'; usage: beatrecall [")) << usage;
   for (const OptionRow& row : OptionTable())
-    EXPECT_NE(usage.find(std::string("[") + row.name), std::string::npos) << row.name;
+    EXPECT_NE(usage.find(row.name), std::string::npos) << row.name;
+  // The two places of the best list exclude each other.
+  EXPECT_NE(usage.find(" [--user-data | --data-dir DIR] "), std::string::npos) << usage;
+  EXPECT_NE(usage.find(" [--keys-by-position] "), std::string::npos) << usage;
 }
 
 // --help and the man page follow the table: an option added to one and not
@@ -131,17 +142,26 @@ TEST(OptionsTest, HelpAndManPageDescribeEveryOption) {
   const std::string help = HelpText();
   for (const OptionRow& row : OptionTable()) {
     SCOPED_TRACE(row.name);
-    std::string line = row.name;
+    std::string line = row.short_name != nullptr ? std::string(row.short_name) + ", " : "";
+    line += row.name;
     if (row.value != nullptr) line += std::string(" ") + row.value;
-    EXPECT_NE(help.find("  " + line + " "), std::string::npos) << help;
+    EXPECT_NE(help.find("\n  " + line + " "), std::string::npos) << help;
     EXPECT_NE(help.find(row.summary), std::string::npos);
     // groff writes a minus as \-.
-    std::string roff;
-    for (char ch : std::string(row.name)) roff += ch == '-' ? "\\-" : std::string(1, ch);
-    EXPECT_NE(man.find(".B " + roff), std::string::npos) << "the man page lacks " << row.name;
+    const auto roff = [](const char* name) {
+      std::string text;
+      for (char ch : std::string(name)) text += ch == '-' ? "\\-" : std::string(1, ch);
+      return text;
+    };
+    const std::string item = row.short_name != nullptr
+                                 ? ".BR " + roff(row.short_name) + " \", \" " + roff(row.name)
+                                 : ".B " + roff(row.name);
+    EXPECT_NE(man.find(item), std::string::npos) << "the man page lacks " << item;
   }
   for (const char* must : {"write a journal of this session that beatrecall-replay can play back",
-                           "write this session's trace"})
+                           "write this session's trace", "F moves the cursor up, J down",
+                           "Space starts", "Close the window to quit",
+                           "answer each note on its beat with Space, F or J"})
     EXPECT_NE(help.find(must), std::string::npos) << must;
 }
 
@@ -157,15 +177,18 @@ GameRun RunGame(const std::vector<std::string>& args) {
 }
 
 TEST(GameCommandLineTest, HelpAndVersionPrintAndExitWithoutAWindow) {
-  const GameRun help = RunGame({"--help"});
-  EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_EQ(help.out, HelpText());
-  EXPECT_EQ(help.err, "");
-
-  const GameRun version = RunGame({"--scale", "3", "--version"});
-  EXPECT_EQ(version.status, 0) << version.err;
-  EXPECT_EQ(version.out, "beatrecall " BR_VERSION "\n");
-  EXPECT_EQ(version.err, "");
+  for (const char* word : {"--help", "-h"}) {
+    const GameRun help = RunGame({word});
+    EXPECT_EQ(help.status, 0) << word << help.err;
+    EXPECT_EQ(help.out, HelpText()) << word;
+    EXPECT_EQ(help.err, "") << word;
+  }
+  for (const char* word : {"--version", "-V"}) {
+    const GameRun version = RunGame({"--scale", "3", word});
+    EXPECT_EQ(version.status, 0) << word << version.err;
+    EXPECT_EQ(version.out, "beatrecall " BR_VERSION "\n") << word;
+    EXPECT_EQ(version.err, "") << word;
+  }
 }
 
 TEST(GameCommandLineTest, BadCommandLineIsOneUsageLineAndStatusTwo) {

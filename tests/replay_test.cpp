@@ -219,6 +219,24 @@ TEST_F(ReplayTest, ScriptedRandomNumbersComeFirst) {
   EXPECT_NE(first_stage(plain), "");
 }
 
+TEST_F(ReplayTest, HelpShowsBothFormsAndVersionNamesTheRunner) {
+  const fs::path dir = Dir("help");
+  for (const char* word : {"--help", "-h"}) {
+    const Result r = RunBinary(dir, {word});
+    EXPECT_EQ(r.status, 0) << word;
+    EXPECT_EQ(r.err, "") << word;
+    for (const char* part : {"usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n",
+                             "       beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] JOURNAL\n",
+                             "  -V, --version "})
+      EXPECT_NE(r.out.find(part), std::string::npos) << word << ": " << part << "\n" << r.out;
+  }
+  for (const char* word : {"--version", "-V"}) {
+    const Result r = RunBinary(dir, {word});
+    EXPECT_EQ(r.status, 0) << word;
+    EXPECT_EQ(r.out, "beatrecall-replay " BR_VERSION "\n") << word;
+  }
+}
+
 TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
   struct Case {
     std::vector<std::string> args;
@@ -245,8 +263,11 @@ TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
        "beatrecall-replay: --frames given twice\n"},
       {{"--fast", "bad.txt"}, "close 10\n",
        "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"
+       "       beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] JOURNAL\n"
        "beatrecall-replay: unknown option '--fast'\n"},
-      {{}, nullptr, "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"},
+      {{}, nullptr,
+       "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"
+       "       beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] JOURNAL\n"},
   };
   int run = 0;
   for (const Case& c : cases) {
@@ -348,11 +369,14 @@ TEST_F(ReplayTest, FramesAreWrittenAsNumberedPngs) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(CountLines(r.out, "present"), 3u);
-  for (const char* name : {"000001.png", "000002.png", "000003.png"})
+  // The window shows the bare strip at the first frame's wait, then each
+  // presented title frame at the pump after it.
+  for (const char* name : {"000001.png", "000002.png", "000003.png", "000004.png"})
     EXPECT_TRUE(IsPng300x150(test::ReadBytes(dir / "shots/a" / name))) << name;
-  EXPECT_FALSE(fs::exists(dir / "shots/a/000004.png"));
+  EXPECT_FALSE(fs::exists(dir / "shots/a/000005.png"));
   // Three title frames of the same menu: the same pixels each time.
-  EXPECT_EQ(test::ReadBytes(dir / "shots/a/000001.png"), test::ReadBytes(dir / "shots/a/000003.png"));
+  EXPECT_NE(test::ReadBytes(dir / "shots/a/000001.png"), test::ReadBytes(dir / "shots/a/000002.png"));
+  EXPECT_EQ(test::ReadBytes(dir / "shots/a/000002.png"), test::ReadBytes(dir / "shots/a/000004.png"));
 }
 
 TEST_F(ReplayTest, AFrameThatCannotBeWrittenFailsTheRunButNotTheTrace) {

@@ -21,9 +21,25 @@
 
 namespace {
 
+#ifndef BR_VERSION
+#define BR_VERSION "unknown"
+#endif
+
 // A journal of a real session goes where the script goes.
 constexpr const char* kUsage =
-    "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n";
+    "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"
+    "       beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] JOURNAL\n";
+
+constexpr const char* kHelp =
+    "Plays the whole game against a SCRIPT of keys, clock and closing, or again\n"
+    "against the JOURNAL that 'beatrecall --record' wrote, and writes its trace.\n\n"
+    "  --trace FILE   write the trace to FILE instead of standard output\n"
+    "  --frames DIR   write each image the window would show as DIR/000001.png, ...\n"
+    "  --glyphs FILE  draw the frames with the web page's canvas and this glyph atlas\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n\n"
+    "A file whose first line begins 'beatrecall-journal' is a journal; anything\n"
+    "else is a script. See beatrecall-replay(1).\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "beatrecall-replay: %s\n", message.c_str());
@@ -51,9 +67,14 @@ int main(int argc, char** argv) {
   bool have_trace = false, have_frames = false, have_glyphs = false, have_script = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
+    if (arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version") {
+      if (arg == "-h" || arg == "--help") {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+      } else {
+        std::fputs("beatrecall-replay " BR_VERSION "\n", stdout);
+      }
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (arg == "--trace" || arg == "--frames" || arg == "--glyphs") {
       bool& seen = arg == "--trace" ? have_trace : arg == "--frames" ? have_frames : have_glyphs;
