@@ -11,7 +11,11 @@ add_executable(br_glyph_atlas ${BR_ROOT}/tools/gen/glyph_atlas.cpp)
 target_link_libraries(br_glyph_atlas PRIVATE br_cairo br_soft_canvas)
 add_custom_command(OUTPUT ${BR_WEB_ASSETS_DIR}/glyphs.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_WEB_ASSETS_DIR}
-  COMMAND br_glyph_atlas ${BR_WEB_ASSETS_DIR}/glyphs.bin
+  # In a sanitized build the generator meets fontconfig's own leaks at exit,
+  # which the test runs suppress the same way.
+  COMMAND ${CMAKE_COMMAND} -E env
+          "LSAN_OPTIONS=suppressions=${BR_ROOT}/tools/check/lsan.supp:print_suppressions=0"
+          $<TARGET_FILE:br_glyph_atlas> ${BR_WEB_ASSETS_DIR}/glyphs.bin
   DEPENDS br_glyph_atlas
   COMMENT "Writing the glyph atlas")
 add_custom_target(br_web_glyphs ALL DEPENDS ${BR_WEB_ASSETS_DIR}/glyphs.bin)
