@@ -103,7 +103,7 @@ BENCHMARK(BM_InputGameMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef BR_LONG_GAMES_DIR
 // Ten minutes of an input game with a Perfect every bar, and of a recall game
-// with every note answered (tools/long_input_game.py, long_recall_game.py).
+// with every note answered (tools/gen/long_input_game.py, long_recall_game.py).
 void BM_InputGameTenMinutes(benchmark::State& state) {
   RunFile(state, BR_LONG_GAMES_DIR "/long_input_game.txt");
 }

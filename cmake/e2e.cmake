@@ -3,7 +3,7 @@ if(BUILD_TESTING)
   include(GoogleTest)
   add_executable(test_e2e ${BR_TESTS}/e2e/game_e2e_test.cpp ${BR_TESTS}/window/xvfb_server.cpp)
   target_include_directories(test_e2e PRIVATE ${BR_TESTS})
-  target_link_libraries(test_e2e PRIVATE br_store GTest::gtest_main)
+  target_link_libraries(test_e2e PRIVATE br_store PkgConfig::PANGOCAIRO GTest::gtest_main)
   target_compile_definitions(test_e2e PRIVATE
     BR_GAME_BINARY="$<TARGET_FILE:beatrecall>"
     BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>"

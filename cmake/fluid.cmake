@@ -12,7 +12,7 @@ if(BUILD_TESTING)
   gtest_discover_tests(test_synth DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 
   # Prints what the audio device granted, the start-up time and the memory used.
-  add_executable(synth_report ${BR_ROOT}/tools/synth_report.cpp)
+  add_executable(synth_report ${BR_ROOT}/tools/measure/synth_report.cpp)
   target_link_libraries(synth_report PRIVATE br_fluid)
 endif()
 

@@ -16,6 +16,7 @@ set(BR_REPLAY_SOURCES
   ${BR_SRC}/app/replay/journal_platform.cpp
   ${BR_SRC}/app/replay/journal_replay.cpp
   ${BR_SRC}/app/replay/line_file.cpp
+  ${BR_SRC}/app/replay/output_file.cpp
   ${BR_SRC}/app/replay/recording_platform.cpp
   ${BR_SRC}/app/replay/live_session.cpp)
 if(EMSCRIPTEN)
@@ -36,6 +37,7 @@ endif()
 add_executable(beatrecall-replay ${BR_SRC}/app/replay/replay_main.cpp)
 # --glyphs draws the frames with the web page's canvas instead.
 target_link_libraries(beatrecall-replay PRIVATE br_replay br_soft_canvas)
+target_compile_definitions(beatrecall-replay PRIVATE BR_VERSION="${PROJECT_VERSION}")
 if(NOT BR_INSTALL_REPLAY)
   set(BR_REPLAY_INSTALL_EXCLUDE EXCLUDE_FROM_ALL)
 endif()
@@ -54,6 +56,7 @@ include(GoogleTest)
 add_executable(test_scripted
   ${BR_TESTS}/decimal_text_test.cpp
   ${BR_TESTS}/journal_test.cpp
+  ${BR_TESTS}/journal_property_test.cpp
   ${BR_TESTS}/recording_test.cpp
   ${BR_TESTS}/script_test.cpp
   ${BR_TESTS}/scripted_platform_test.cpp)
@@ -69,13 +72,15 @@ target_include_directories(test_play PRIVATE ${BR_TESTS})
 target_link_libraries(test_play PRIVATE br_flow br_replay GTest::gtest_main)
 gtest_discover_tests(test_play DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 
-add_executable(test_replay ${BR_TESTS}/replay_test.cpp)
+add_executable(test_replay ${BR_TESTS}/replay_test.cpp ${BR_TESTS}/output_faults_test.cpp)
 target_include_directories(test_replay PRIVATE ${BR_TESTS})
 target_link_libraries(test_replay PRIVATE br_replay GTest::gtest_main)
 target_compile_definitions(test_replay PRIVATE
   BR_REPLAY_BINARY="$<TARGET_FILE:beatrecall-replay>"
+  BR_GAME_BINARY="$<TARGET_FILE:beatrecall>"
+  BR_VERSION="${PROJECT_VERSION}"
   BR_GOLDEN_DIR="${BR_TESTS}/golden")
-add_dependencies(test_replay beatrecall-replay)
+add_dependencies(test_replay beatrecall-replay beatrecall)
 gtest_discover_tests(test_replay PROPERTIES LABELS unit)
 
 # Journals of whole sessions: recorded, replayed, cut, foreign.
@@ -90,7 +95,7 @@ find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   add_test(NAME long_game_generators
            COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE}
-                   -DREPLAY=$<TARGET_FILE:beatrecall-replay> -DTOOLS=${BR_ROOT}/tools
+                   -DREPLAY=$<TARGET_FILE:beatrecall-replay> -DTOOLS=${BR_ROOT}/tools/gen
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/long-games-check
                    -P ${BR_TESTS}/long_games_check.cmake)
   set_tests_properties(long_game_generators PROPERTIES LABELS unit)
@@ -113,8 +118,8 @@ if(benchmark_FOUND)
     foreach(game long_input_game long_recall_game)
       add_custom_command(OUTPUT ${BR_LONG_GAMES}/${game}.txt
         COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_LONG_GAMES}
-        COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/${game}.py 10 > ${BR_LONG_GAMES}/${game}.txt
-        DEPENDS ${BR_ROOT}/tools/${game}.py ${BR_ROOT}/tools/game_script.py
+        COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/gen/${game}.py 10 > ${BR_LONG_GAMES}/${game}.txt
+        DEPENDS ${BR_ROOT}/tools/gen/${game}.py ${BR_ROOT}/tools/gen/game_script.py
         COMMENT "Writing the ten-minute ${game}")
       list(APPEND BR_LONG_GAME_SCRIPTS ${BR_LONG_GAMES}/${game}.txt)
     endforeach()

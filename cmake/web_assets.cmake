@@ -11,7 +11,11 @@ add_executable(br_glyph_atlas ${BR_ROOT}/tools/gen/glyph_atlas.cpp)
 target_link_libraries(br_glyph_atlas PRIVATE br_cairo br_soft_canvas)
 add_custom_command(OUTPUT ${BR_WEB_ASSETS_DIR}/glyphs.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_WEB_ASSETS_DIR}
-  COMMAND br_glyph_atlas ${BR_WEB_ASSETS_DIR}/glyphs.bin
+  # In a sanitized build the generator meets fontconfig's own leaks at exit,
+  # which the test runs suppress the same way.
+  COMMAND ${CMAKE_COMMAND} -E env
+          "LSAN_OPTIONS=suppressions=${BR_ROOT}/tools/check/lsan.supp:print_suppressions=0"
+          $<TARGET_FILE:br_glyph_atlas> ${BR_WEB_ASSETS_DIR}/glyphs.bin
   DEPENDS br_glyph_atlas
   COMMENT "Writing the glyph atlas")
 add_custom_target(br_web_glyphs ALL DEPENDS ${BR_WEB_ASSETS_DIR}/glyphs.bin)
@@ -50,8 +54,8 @@ foreach(game long_input_game long_recall_game:hard long_recall_game:easy)
   string(REPLACE ":" "_" name ${game})
   add_custom_command(OUTPUT ${BR_SOFT_GAMES}/${name}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_SOFT_GAMES}
-    COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/${tool}.py 1 ${parts} > ${BR_SOFT_GAMES}/${name}.txt
-    DEPENDS ${BR_ROOT}/tools/${tool}.py ${BR_ROOT}/tools/game_script.py
+    COMMAND ${Python3_EXECUTABLE} ${BR_ROOT}/tools/gen/${tool}.py 1 ${parts} > ${BR_SOFT_GAMES}/${name}.txt
+    DEPENDS ${BR_ROOT}/tools/gen/${tool}.py ${BR_ROOT}/tools/gen/game_script.py
     COMMENT "Writing the one-minute ${name}")
   list(APPEND BR_SOFT_GAME_SCRIPTS ${BR_SOFT_GAMES}/${name}.txt)
 endforeach()

@@ -14,9 +14,9 @@ add_test(NAME web_traces_match_native
   COMMAND ${Python3_EXECUTABLE} ${BR_TESTS}/web/compare_traces.py
           --native $<TARGET_FILE:beatrecall-replay> --node ${BR_WEB_BUILD}/beatrecall-replay.js
           --node-binary ${BR_NODE} --work ${CMAKE_CURRENT_BINARY_DIR}/web-traces
-          --generator ${BR_ROOT}/tools/long_input_game.py:3
-          --generator ${BR_ROOT}/tools/long_recall_game.py:3:hard
-          --generator ${BR_ROOT}/tools/long_recall_game.py:3:easy
+          --generator ${BR_ROOT}/tools/gen/long_input_game.py:3
+          --generator ${BR_ROOT}/tools/gen/long_recall_game.py:3:hard
+          --generator ${BR_ROOT}/tools/gen/long_recall_game.py:3:easy
           ${BR_TESTS}/golden/title_close50.script ${BR_SCREEN_SCRIPTS})
 set_tests_properties(web_traces_match_native PROPERTIES LABELS web)
 

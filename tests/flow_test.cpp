@@ -182,7 +182,8 @@ TEST(ComposeHiScoreText, OwnTableWhileTheFileIsAsSeenElseRanksIntoTheFile) {
        ListText({500, 450, 400})},
       {"another game's list where there was none", kMissing, Read(ListText({900})),
        ListText({900, 400})},
-      {"removed since: ranked into an empty list", Read(loaded), kMissing, ListText({400})},
+      // Deleted while the game ran: the places the title showed are written back.
+      {"removed since: the game's own table", Read(loaded), kMissing, own},
       {"readable again after the title could not read it", kUnreadable, Read(ListText({350, 200, 100})),
        ListText({400, 350, 200})},
       // Damaged bytes the game read and kept are the same bytes: no merge.
@@ -254,11 +255,16 @@ TEST(GameOverSave, ComposesFromWhatThePlatformsSaveReadsNow) {
   const std::string title_read = ListText({500, 300});
   const struct {
     const char* name;
-    std::string file_at_save;
+    ScoreFileRead file_at_save;
     std::string expected;
+    const char* said;
   } cases[] = {
-      {"unchanged since the title", title_read, ListText({500, 400, 300})},
-      {"another game saved 450 meanwhile", ListText({500, 450, 300}), ListText({500, 450, 400})},
+      {"unchanged since the title", Read(title_read), ListText({500, 400, 300}), ""},
+      {"another game saved 450 meanwhile", Read(ListText({500, 450, 300})),
+       ListText({500, 450, 400}), ""},
+      {"deleted meanwhile", kMissing, ListText({500, 400, 300}),
+       "beatrecall: the best list file had gone since it was read; this game's list, with its "
+       "places, is written in its place\n"},
   };
   for (const auto& c : cases) {
     MemoryListPlatform platform;
@@ -270,11 +276,13 @@ TEST(GameOverSave, ComposesFromWhatThePlatformsSaveReadsNow) {
     // As the title left it, then the game's end.
     g.HiScoreFileSeen = Read(title_read);
     LoadHiScoresFromBytes(g, title_read);
-    platform.file = Read(c.file_at_save);
+    platform.file = c.file_at_save;
     g.Score = 400;
     g.Stage = 1;
     g.Life = 0;
+    testing::internal::CaptureStderr();
     GameOverSequence(g, host);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.name;
     EXPECT_EQ(platform.saves, 1) << c.name;
     EXPECT_EQ(platform.file.bytes, c.expected) << c.name;
     // The table is the list as saved, and the file is as the game last saw it.

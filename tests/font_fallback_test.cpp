@@ -4,17 +4,16 @@
 // wrong and which package mends it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 #if !defined(BR_REPLAY_BINARY) || !defined(BR_SCREENS_DIR)
@@ -25,35 +24,21 @@ namespace br {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
+// beatrecall-replay on a script in `dir`, with FONTCONFIG_FILE set when
+// `fontconfig_file` is not empty.
 struct ReplayRun {
   int status = -1;
   std::string trace, err;
 };
-
-// beatrecall-replay on a script in `dir`, with FONTCONFIG_FILE set when
-// `fontconfig_file` is not empty.
 ReplayRun Replay(const std::string& dir, const std::string& script, const std::string& fontconfig_file) {
-  const std::string out_path = dir + "/trace", err_path = dir + "/err";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    if (!fontconfig_file.empty()) setenv("FONTCONFIG_FILE", fontconfig_file.c_str(), 1);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    execl(BR_REPLAY_BINARY, "beatrecall-replay", script.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ReplayRun run;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.trace = ReadBytes(out_path);
-  run.err = ReadBytes(err_path);
-  return run;
+  test::ProgramSetting setting;
+  setting.dir = dir;
+  if (!fontconfig_file.empty()) setting.env.push_back("FONTCONFIG_FILE=" + fontconfig_file);
+  test::ProgramRun run = test::RunProgram(BR_REPLAY_BINARY, {script}, setting);
+  return {run.status, std::move(run.out), std::move(run.err)};
 }
 
 std::string FontConfig(const std::string& font_dir) {

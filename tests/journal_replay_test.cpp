@@ -6,14 +6,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/replay/journal_platform.h"
@@ -86,6 +91,9 @@ class JournalReplay : public ::testing::Test {
     {
       SilentMidiOutput silent;
       ScriptedPlatform platform(script, silent, score_path);
+      // What the session's window showed, to hold the replay's frames against.
+      fs::create_directories(dir_->File("shown"));
+      platform.WriteFramesTo(dir_->File("shown"), WriteImagePng);
       CairoCanvas canvas(platform);
       LiveSession session;
       std::string error;
@@ -161,9 +169,19 @@ TEST_F(JournalReplay, TheJournalReplaysToTheSessionsTraceInAnEmptyFolder) {
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(test::ReadBytes(dir / "replay.trace") == trace_) << "the replay's trace differs";
   EXPECT_FALSE(fs::exists(dir / "hiscore.sav")) << "a journal's replay writes no best list";
-  size_t frames = 0;
-  for (const auto& e : fs::directory_iterator(dir / "frames")) frames += e.is_regular_file();
-  EXPECT_EQ(frames, Count(trace_, "present"));
+  // The frames are the images the session's window showed, in its order;
+  // more than were presented, for the place and the prompt show unpresented.
+  std::vector<fs::path> shown, frames;
+  for (const auto& e : fs::directory_iterator(fs::path(dir_->File("shown")))) shown.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(dir / "frames")) frames.push_back(e.path());
+  std::sort(shown.begin(), shown.end());
+  std::sort(frames.begin(), frames.end());
+  EXPECT_GT(frames.size(), Count(trace_, "present"));
+  ASSERT_EQ(frames.size(), shown.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i].filename(), shown[i].filename());
+    ASSERT_TRUE(test::ReadBytes(frames[i]) == test::ReadBytes(shown[i])) << frames[i];
+  }
 }
 
 // A session that crashed leaves a journal cut anywhere: it replays to its
@@ -210,6 +228,12 @@ TEST_F(JournalReplay, AForeignOrMalformedJournalStopsWithItsOwnStatus) {
   std::string malformed = j;
   malformed.replace(first_j, 5, "key x");
   const size_t line = static_cast<size_t>(std::count(j.begin(), j.begin() + first_j, '\n')) + 1;
+  // One repeat past the bound, with the whole valid journal around it.
+  const size_t first_repeat = j.find("\nrepeat ") + 1;
+  std::string past_bound = j;
+  past_bound.replace(first_repeat, j.find('\n', first_repeat) - first_repeat, "repeat 1001");
+  const size_t repeat_line =
+      static_cast<size_t>(std::count(j.begin(), j.begin() + first_repeat, '\n')) + 1;
   struct Case {
     const char* name;
     std::string journal;
@@ -222,6 +246,8 @@ TEST_F(JournalReplay, AForeignOrMalformedJournalStopsWithItsOwnStatus) {
        "the program ended, the journal goes on with 'tick 1'"},
       {"an unknown key", malformed, 2,
        ":" + std::to_string(line) + ": unknown key 'x' (space, f or j)"},
+      {"a repeat past the bound", past_bound, 2,
+       ":" + std::to_string(repeat_line) + ": repeat needs a whole number from 1 to 1000, got '1001'"},
   };
   int run = 0;
   for (const Case& c : cases) {
@@ -262,6 +288,84 @@ TEST(LiveSession, AFileThatCannotBeWrittenLosesOnlyItself) {
   EXPECT_EQ(platform.Elapsed(), 200u) << "the game ran to its close";
   const std::string trace = test::ReadBytes(dir.File("t"));
   EXPECT_EQ(trace.substr(trace.size() - 5), "exit\n");
+}
+
+// The recorder's outputs where they are hostile, on a game that plays to its
+// save: the session's status, its lines on stderr, and whether it saved.
+TEST(LiveSession, HostileOutputsCostTheirLinesAndNeverTheSave) {
+  std::signal(SIGPIPE, SIG_IGN);  // as the game's main does
+  std::signal(SIGXFSZ, SIG_IGN);
+  int closed_pipe[2];
+  ASSERT_EQ(pipe(closed_pipe), 0);
+  close(closed_pipe[0]);
+  const std::string closed = "/dev/fd/" + std::to_string(closed_pipe[1]);
+  struct Row {
+    const char* what;
+    std::string journal, trace;  // "J", "T": files in the folder
+    rlim_t size_limit;           // 0: none
+    bool fifo_reader_late;       // the trace "F" a FIFO whose reader comes after a second
+    int status;
+    std::string said;
+  } rows[] = {
+      {"files", "J", "T", 0, false, 0, ""},
+      {"the trace on a FIFO whose reader comes late", "J", "F", 0, true, 0,
+       "beatrecall: the trace 'F' is a FIFO with no reader; waiting 3 seconds for one\n"},
+      {"the journal on /dev/full", "/dev/full", "T", 0, false, 1,
+       "beatrecall: cannot write the journal '/dev/full': No space left on device; the rest of it "
+       "is lost\n"},
+      {"the trace on a pipe nobody reads", "J", closed, 0, false, 1,
+       "beatrecall: cannot write the trace '" + closed + "': Broken pipe; the rest of it is lost\n"},
+      {"a file-size limit of 64 KiB", "J", "T", 64 * 1024, false, 1,
+       "beatrecall: cannot write the trace 'T': File too large; the rest of it is lost\n"
+       "beatrecall: cannot write the journal 'J': File too large; the rest of it is lost\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::TempDir dir;
+    test::InDirectory in(dir.Path());
+    Script script;
+    std::string error;
+    ASSERT_TRUE(ParseScript("down 200 space\nup 260 space\ndown 40000 space\nup 40100 space\n"
+                            "close 45000\n",
+                            "game", script, error))
+        << error;
+    SilentMidiOutput silent;
+    ScriptedPlatform platform(script, silent, "hiscore.sav");
+    CairoCanvas canvas(platform);
+    std::string read_back;
+    std::thread reader;
+    if (row.fifo_reader_late) {
+      ASSERT_EQ(mkfifo("F", 0600), 0);
+      reader = std::thread([&read_back] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        read_back = test::ReadBytes("F");
+      });
+    }
+    LiveSession session;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(session.Open({row.journal, row.trace}, error)) << error;
+    std::string said = ::testing::internal::GetCapturedStderr();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    if (row.size_limit != 0) {
+      rlimit limited = old;
+      limited.rlim_cur = row.size_limit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    const int status = session.Run(platform, canvas);
+    said += ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    if (reader.joinable()) {
+      reader.join();
+      EXPECT_EQ(read_back.substr(read_back.size() - 5), "exit\n") << "the reader got the trace";
+    }
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(said, row.said);
+    EXPECT_TRUE(fs::exists("hiscore.sav")) << "the game did not get to its save";
+    EXPECT_EQ(platform.Elapsed(), 45000u) << "the game ran to its close";
+  }
+  close(closed_pipe[1]);
 }
 
 }  // namespace

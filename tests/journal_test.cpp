@@ -146,7 +146,13 @@ TEST(CheckJournal, RejectsAMalformedLineNamingFileAndLine) {
        "j.txt:2: '%' in a reason must start two lower-case hex digits"},
       {h + "read unreadable a\tb\n", "j.txt:2: control character in a reason (written as %XX)"},
       {h + "save yes\n", "j.txt:2: save takes 0 or 1, got 'yes'"},
-      {h + "repeat 0\n", "j.txt:2: repeat needs a whole number from 1 to 4294967295, got '0'"},
+      {h + "repeat 0\n", "j.txt:2: repeat needs a whole number from 1 to 1000, got '0'"},
+      // The smallest journal past the bound; the bound itself is taken.
+      {h + "tick 1\npump 0\nrepeat 1001\n",
+       "j.txt:4: repeat needs a whole number from 1 to 1000, got '1001'"},
+      {h + "tick 1\npump 0\nrepeat 1000\nrepeat 1000\nend\n", ""},
+      {h + "tick 1\npump 0\nrepeat 4294967295\n",
+       "j.txt:4: repeat needs a whole number from 1 to 1000, got '4294967295'"},
       {h + "tick 1\nrepeat 3\n", "j.txt:3: repeat needs two answers before it"},
       {h + "end\ntick 1\n", "j.txt:3: a line after the end line (line 2)"},
       {h + "end\ntick", "j.txt:3: a line after the end line (line 2)"},
@@ -278,6 +284,13 @@ TEST(RecordingPlatform, PassesEveryAnswerOnAndJournalsItInOrder) {
             "tick 11\nrandom 0.99\ntick 4294967295\npump 1\nend\n");
 }
 
+// A busy wait's pair of answers, a pump and a tick of 5, `pairs` times.
+std::vector<std::string> LongRun(uint32_t pairs) {
+  std::vector<std::string> answers;
+  for (uint32_t i = 0; i < pairs; ++i) answers.insert(answers.end(), {"p0", "t5"});
+  return answers;
+}
+
 // A run of one pair of answers, the shape of a busy wait, is written as
 // "repeat N", and the journal platform gives it back answer for answer.
 TEST(RecordingPlatform, ARunOfOnePairIsWrittenOnceAndRepeated) {
@@ -292,6 +305,15 @@ TEST(RecordingPlatform, ARunOfOnePairIsWrittenOnceAndRepeated) {
       {{"k0", "p0", "k0", "p0", "k0", "p0", "k1"}, "key space 0\npump 0\nrepeat 2\nkey space 1\n"},
       {{"p0", "p0", "p0", "p0", "p0"}, "pump 0\npump 0\nrepeat 1\npump 0\n"},
       {{"t1", "t1", "t2", "t2", "t2", "t2"}, "tick 1\ntick 1\ntick 2\ntick 2\nrepeat 1\n"},
+      // After half a pair the last two answers are B, A: a later pair B, C
+      // must not pass for a repeat of A, C.
+      {{"p0", "t5", "p0", "t5", "p0", "t6", "t5", "t6"},
+       "pump 0\ntick 5\nrepeat 1\npump 0\ntick 6\ntick 5\ntick 6\n"},
+      // A run longer than one line may carry goes on in a repeat after a repeat.
+      {LongRun(2 * kJournalRepeatLimit + 3),
+       "pump 0\ntick 5\nrepeat 1000\nrepeat 1000\nrepeat 2\n"},
+      {LongRun(kJournalRepeatLimit), "pump 0\ntick 5\nrepeat 999\n"},
+      {LongRun(kJournalRepeatLimit + 1), "pump 0\ntick 5\nrepeat 1000\n"},
   };
   for (const Case& c : cases) {
     ScriptedAnswers inner;
@@ -405,8 +427,8 @@ TEST(JournalPlatform, ASaveComposesFromTheJournalAndWritesNothing) {
 }
 
 // A session that crashes loses at most its last second: the first line is on
-// disk at once, and a line written a second after the last flush takes
-// everything before it along.
+// disk at once, and later ones within about a second even when no line
+// follows them (the game-over prompt writes no trace line).
 TEST(LineFile, FlushesItsFirstLineAtOnceAndThenEverySecond) {
   test::TempDir dir;
   const std::string path = dir.File("j");
@@ -420,12 +442,11 @@ TEST(LineFile, FlushesItsFirstLineAtOnceAndThenEverySecond) {
   file->Line("one");
   EXPECT_EQ(on_disk(), "one\n");
   file->Line("two");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(on_disk(), "one\ntwo\n");
   file->Line("three");
-  EXPECT_EQ(on_disk(), "one\ntwo\nthree\n");
-  file->Line("four");
   EXPECT_TRUE(file->Close());
-  EXPECT_EQ(on_disk(), "one\ntwo\nthree\nfour\n");
+  EXPECT_EQ(on_disk(), "one\ntwo\nthree\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-# The long-game generators under tools/ must keep making games that last to
+# The long-game generators under tools/gen/ must keep making games that last to
 # the close: every answer a Perfect or a Great, no note passed, no game over.
 # The replay benchmark's ten-minute games mean nothing otherwise.
 #   cmake -DPYTHON=... -DREPLAY=... -DTOOLS=... -DWORK=... -P long_games_check.cmake

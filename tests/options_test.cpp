@@ -3,16 +3,13 @@
 // and bad values with no display to open a window on.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "support/run_program.h"
 
 namespace br {
 namespace {
@@ -33,6 +30,9 @@ TEST(OptionsTest, EachOptionAndItsValues) {
       {{}, {}},
       {{"--help"}, with([](Options& o) { o.help = true; })},
       {{"--version"}, with([](Options& o) { o.version = true; })},
+      {{"-h"}, with([](Options& o) { o.help = true; })},
+      {{"-V"}, with([](Options& o) { o.version = true; })},
+      {{"--keys-by-position"}, with([](Options& o) { o.keys_by_position = true; })},
       {{"--scale", "1"}, {}},
       {{"--scale", "4"}, with([](Options& o) { o.scale = 4; })},
       {{"--scale=8"}, with([](Options& o) { o.scale = 8; })},
@@ -71,6 +71,7 @@ TEST(OptionsTest, EachOptionAndItsValues) {
     EXPECT_EQ(got.options.soundfont, c.want.soundfont);
     EXPECT_EQ(got.options.record_path, c.want.record_path);
     EXPECT_EQ(got.options.trace_path, c.want.trace_path);
+    EXPECT_EQ(got.options.keys_by_position, c.want.keys_by_position);
   }
 }
 
@@ -100,7 +101,11 @@ TEST(OptionsTest, BadCommandLinesSayWhy) {
       {{"--user-data=/tmp"}, "--user-data takes no value"},
       {{"--fullscreen"}, "unknown option '--fullscreen'"},
       {{"--scal=2"}, "unknown option '--scal'"},
-      {{"-h"}, "unknown option '-h'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-v"}, "unknown option '-v'"},
+      {{"-help"}, "unknown option '-help'"},
+      {{"-h=1"}, "--help takes no value"},
+      {{"--keys-by-position=yes"}, "--keys-by-position takes no value"},
       {{"--"}, "unknown option '--'"},
       {{"hiscore.sav"}, "unexpected argument 'hiscore.sav'"},
       {{"--scale", "2", "3"}, "unexpected argument '3'"},
@@ -122,7 +127,10 @@ TEST(OptionsTest, UsageIsOneLineWithEveryOption) {
   EXPECT_EQ(usage.find('\n'), std::string::npos);
   EXPECT_TRUE(usage.starts_with("beatrecall: unknown option '--x'; usage: beatrecall [")) << usage;
   for (const OptionRow& row : OptionTable())
-    EXPECT_NE(usage.find(std::string("[") + row.name), std::string::npos) << row.name;
+    EXPECT_NE(usage.find(row.name), std::string::npos) << row.name;
+  // The two places of the best list exclude each other.
+  EXPECT_NE(usage.find(" [--user-data | --data-dir DIR] "), std::string::npos) << usage;
+  EXPECT_NE(usage.find(" [--keys-by-position] "), std::string::npos) << usage;
 }
 
 // --help and the man page follow the table: an option added to one and not
@@ -134,68 +142,53 @@ TEST(OptionsTest, HelpAndManPageDescribeEveryOption) {
   const std::string help = HelpText();
   for (const OptionRow& row : OptionTable()) {
     SCOPED_TRACE(row.name);
-    std::string line = row.name;
+    std::string line = row.short_name != nullptr ? std::string(row.short_name) + ", " : "";
+    line += row.name;
     if (row.value != nullptr) line += std::string(" ") + row.value;
-    EXPECT_NE(help.find("  " + line + " "), std::string::npos) << help;
+    EXPECT_NE(help.find("\n  " + line + " "), std::string::npos) << help;
     EXPECT_NE(help.find(row.summary), std::string::npos);
     // groff writes a minus as \-.
-    std::string roff;
-    for (char ch : std::string(row.name)) roff += ch == '-' ? "\\-" : std::string(1, ch);
-    EXPECT_NE(man.find(".B " + roff), std::string::npos) << "the man page lacks " << row.name;
+    const auto roff = [](const char* name) {
+      std::string text;
+      for (char ch : std::string(name)) text += ch == '-' ? "\\-" : std::string(1, ch);
+      return text;
+    };
+    const std::string item = row.short_name != nullptr
+                                 ? ".BR " + roff(row.short_name) + " \", \" " + roff(row.name)
+                                 : ".B " + roff(row.name);
+    EXPECT_NE(man.find(item), std::string::npos) << "the man page lacks " << item;
   }
   for (const char* must : {"write a journal of this session that beatrecall-replay can play back",
-                           "write this session's trace"})
+                           "write this session's trace", "F moves the cursor up, J down",
+                           "Space starts", "Close the window to quit",
+                           "answer each note on its beat with Space, F or J"})
     EXPECT_NE(help.find(must), std::string::npos) << must;
 }
 
-struct GameRun {
-  int status;
-  std::string out, err;
-};
-
-std::string Slurp(FILE* f) {
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  rewind(f);
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  return text;
-}
+using GameRun = test::ProgramRun;
 
 // The real game with no display at all: what it prints must come before any
 // window is opened.
 GameRun RunGame(const std::vector<std::string>& args) {
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fileno(out), STDOUT_FILENO);
-    dup2(fileno(err), STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(BR_GAME_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    char* env[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-    execve(BR_GAME_BINARY, argv.data(), env);
-    _exit(127);
-  }
-  int status = -1;
-  waitpid(pid, &status, 0);
-  GameRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Slurp(out), Slurp(err)};
-  fclose(out);
-  fclose(err);
-  return run;
+  test::ProgramSetting setting;
+  setting.env = {"PATH=/usr/bin:/bin"};
+  setting.only_env = true;
+  return test::RunProgram(BR_GAME_BINARY, args, setting);
 }
 
 TEST(GameCommandLineTest, HelpAndVersionPrintAndExitWithoutAWindow) {
-  const GameRun help = RunGame({"--help"});
-  EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_EQ(help.out, HelpText());
-  EXPECT_EQ(help.err, "");
-
-  const GameRun version = RunGame({"--scale", "3", "--version"});
-  EXPECT_EQ(version.status, 0) << version.err;
-  EXPECT_EQ(version.out, "beatrecall " BR_VERSION "\n");
-  EXPECT_EQ(version.err, "");
+  for (const char* word : {"--help", "-h"}) {
+    const GameRun help = RunGame({word});
+    EXPECT_EQ(help.status, 0) << word << help.err;
+    EXPECT_EQ(help.out, HelpText()) << word;
+    EXPECT_EQ(help.err, "") << word;
+  }
+  for (const char* word : {"--version", "-V"}) {
+    const GameRun version = RunGame({"--scale", "3", word});
+    EXPECT_EQ(version.status, 0) << word << version.err;
+    EXPECT_EQ(version.out, "beatrecall " BR_VERSION "\n") << word;
+    EXPECT_EQ(version.err, "") << word;
+  }
 }
 
 TEST(GameCommandLineTest, BadCommandLineIsOneUsageLineAndStatusTwo) {

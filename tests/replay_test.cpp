@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace br {
@@ -82,36 +82,13 @@ class ReplayTest : public ::testing::Test {
     return d;
   }
 
-  struct Result {
-    int status = -1;
-    std::string out, err;
-  };
+  using Result = test::ProgramRun;
 
   // Runs the real binary in dir with stdout and stderr captured.
   Result RunBinary(const fs::path& dir, const std::vector<std::string>& args) {
-    const fs::path out = dir / ".stdout", err = dir / ".stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir.c_str()) != 0) ::_exit(127);
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      std::vector<char*> argv{const_cast<char*>(BR_REPLAY_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(BR_REPLAY_BINARY, argv.data());
-      ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    Result r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = test::ReadBytes(out);
-    r.err = test::ReadBytes(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    test::ProgramSetting setting;
+    setting.dir = dir.string();
+    return test::RunProgram(BR_REPLAY_BINARY, args, setting);
   }
 
   // Runs the program in-process in dir; the trace in memory.
@@ -242,6 +219,24 @@ TEST_F(ReplayTest, ScriptedRandomNumbersComeFirst) {
   EXPECT_NE(first_stage(plain), "");
 }
 
+TEST_F(ReplayTest, HelpShowsBothFormsAndVersionNamesTheRunner) {
+  const fs::path dir = Dir("help");
+  for (const char* word : {"--help", "-h"}) {
+    const Result r = RunBinary(dir, {word});
+    EXPECT_EQ(r.status, 0) << word;
+    EXPECT_EQ(r.err, "") << word;
+    for (const char* part : {"usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n",
+                             "       beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] JOURNAL\n",
+                             "  -V, --version "})
+      EXPECT_NE(r.out.find(part), std::string::npos) << word << ": " << part << "\n" << r.out;
+  }
+  for (const char* word : {"--version", "-V"}) {
+    const Result r = RunBinary(dir, {word});
+    EXPECT_EQ(r.status, 0) << word;
+    EXPECT_EQ(r.out, "beatrecall-replay " BR_VERSION "\n") << word;
+  }
+}
+
 TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
   struct Case {
     std::vector<std::string> args;
@@ -268,8 +263,11 @@ TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
        "beatrecall-replay: --frames given twice\n"},
       {{"--fast", "bad.txt"}, "close 10\n",
        "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"
+       "       beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] JOURNAL\n"
        "beatrecall-replay: unknown option '--fast'\n"},
-      {{}, nullptr, "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"},
+      {{}, nullptr,
+       "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"
+       "       beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] JOURNAL\n"},
   };
   int run = 0;
   for (const Case& c : cases) {
@@ -371,11 +369,14 @@ TEST_F(ReplayTest, FramesAreWrittenAsNumberedPngs) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(CountLines(r.out, "present"), 3u);
-  for (const char* name : {"000001.png", "000002.png", "000003.png"})
+  // The window shows the bare strip at the first frame's wait, then each
+  // presented title frame at the pump after it.
+  for (const char* name : {"000001.png", "000002.png", "000003.png", "000004.png"})
     EXPECT_TRUE(IsPng300x150(test::ReadBytes(dir / "shots/a" / name))) << name;
-  EXPECT_FALSE(fs::exists(dir / "shots/a/000004.png"));
+  EXPECT_FALSE(fs::exists(dir / "shots/a/000005.png"));
   // Three title frames of the same menu: the same pixels each time.
-  EXPECT_EQ(test::ReadBytes(dir / "shots/a/000001.png"), test::ReadBytes(dir / "shots/a/000003.png"));
+  EXPECT_NE(test::ReadBytes(dir / "shots/a/000001.png"), test::ReadBytes(dir / "shots/a/000002.png"));
+  EXPECT_EQ(test::ReadBytes(dir / "shots/a/000002.png"), test::ReadBytes(dir / "shots/a/000004.png"));
 }
 
 TEST_F(ReplayTest, AFrameThatCannotBeWrittenFailsTheRunButNotTheTrace) {

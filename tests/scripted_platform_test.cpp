@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/replay/script.h"
 #include "app/replay/scripted_platform.h"
 #include "game/random.h"
+#include "render/image.h"
 #include "support/fake_platform.h"
 
 namespace br {
@@ -167,7 +170,48 @@ TEST(ScriptedPlatform, PresentWritesNumberedFramesAndStopsAtTheFirstFailure) {
   EXPECT_EQ(written, (std::vector<std::string>{"out/000002.png", "out/000003.png",
                                                "out/000004.png"}));
   EXPECT_EQ(p.FrameFailure(), "out/000004.png");
-  EXPECT_EQ(p.FramesPresented(), 6u);
+  EXPECT_EQ(p.FramesShown(), 6u);
+}
+
+// The frames are what the desktop window shows: the attached image at a pump
+// when it changed since it was last shown (and at the first pump), any other
+// image at its Present.
+TEST(ScriptedPlatform, FramesAreTheImagesTheWindowWouldShow) {
+  test::CollectingMidi midi;
+  ScriptedPlatform p(Parse("close 100"), midi);
+  Image attached, other;
+  std::vector<std::pair<const Image*, uint64_t>> written;  // image, its version then
+  p.WriteFramesTo("out", [&](const Image& img, const std::string&) {
+    written.push_back({&img, img.version});
+    return true;
+  });
+  p.AttachImage(attached);
+  const struct Step {
+    const char* what;
+    std::function<void()> act;
+    size_t frames_after;
+  } steps[] = {
+      {"first pump after attaching", [&] { p.PumpEvents(0); }, 1},
+      {"pump, nothing drawn", [&] { p.PumpEvents(0); }, 1},
+      {"drawn, not presented", [&] { ++attached.version; }, 1},
+      {"its pump shows it", [&] { p.PumpEvents(-1); }, 2},
+      {"drawn and presented", [&] { ++attached.version; p.Present(attached); }, 2},
+      {"drawn again before the pump", [&] { ++attached.version; }, 2},
+      {"the pump shows the last drawing once", [&] { p.PumpEvents(0); p.PumpEvents(0); }, 3},
+      {"another image shows at once", [&] { p.Present(other); }, 4},
+      {"and again, unchanged", [&] { p.Present(other); }, 5},
+      {"the attached one is not shown again unchanged", [&] { p.PumpEvents(0); }, 5},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(written.size(), s.frames_after) << s.what;
+  }
+  ASSERT_EQ(written.size(), 5u);
+  EXPECT_EQ(written[1].first, &attached);
+  EXPECT_EQ(written[1].second, 1u);
+  EXPECT_EQ(written[2].second, 3u) << "the last drawing before the pump";
+  EXPECT_EQ(written[3].first, &other);
+  EXPECT_EQ(p.FramesShown(), 5u);
 }
 
 TEST(FramePath, NumbersFromSixDigitsUp) {

@@ -99,7 +99,7 @@ TEST(NextStage, InputGameScrollsByOneBar) {
   const uint8_t kept = g.NoteState[4];
   g.SlotBase = 1;
   f.platform.QueueBar("0101", 1);
-  NextStage(g, f.host, kAdvancePattern, g.IsInputMode);
+  NextStage(g, f.host, kAdvancePattern, kKeepTables);
   ExpectMoment(g, {"01010001110001010", 2, 4, 50, -400, 600, 1, "01010001110001010000", "21220"});
   EXPECT_EQ(g.SlotText.Size(), 20);
   EXPECT_EQ(g.SlotText[5], WordOf(Outcome::Perfect));
@@ -201,7 +201,7 @@ std::vector<GameState> PlayStages(uint8_t mode, uint32_t last) {
   SetUpGame(f.g, f.host, mode);
   std::vector<GameState> after = {GameState{}, f.g};
   while (f.g.Stage < last) {
-    NextStage(f.g, f.host, kAdvancePattern, f.g.IsInputMode);
+    NextStage(f.g, f.host, kAdvancePattern, f.g.IsInputMode != 0 ? kKeepTables : kResizeTables);
     after.push_back(f.g);
   }
   return after;

@@ -477,6 +477,48 @@ TEST_F(StoreFileTest, UnreadableFileLeavesTheTable) {
   EXPECT_EQ(code, 0);
 }
 
+// A list of which fields cannot be read would be replaced by zeros at the
+// next save: the title's read says so, and then the save goes on as ever.
+TEST_F(StoreFileTest, TheTitleSaysWhenFieldsOfTheListCannotBeRead) {
+  const std::string good = HiScoreText(StateWith(kSample));
+  std::string three_bad = good;
+  for (size_t field : {0, 4, 17}) {
+    size_t at = 0;
+    for (size_t k = 0; k < field; ++k) at = three_bad.find_first_of(",\n", at) + 1;
+    three_bad[at] = '~';
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string said;  // after the path
+  } cases[] = {
+      {"the game's own list", good, ""},
+      {"the game's own list of zeros", HiScoreText(GameState{}), ""},
+      {"all NUL bytes", std::string(666, '\0'),
+       " is not a best list (none of its 18 fields can be read); the next save replaces it\n"},
+      {"text of another program", "[scores]\nalice=100\n",
+       " is not a best list (none of its 18 fields can be read); the next save replaces it\n"},
+      {"an empty file", "",
+       " is not a best list (none of its 18 fields can be read); the next save replaces it\n"},
+      {"three damaged fields", three_bad, ": 3 of its 18 fields cannot be read and count as 0\n"},
+      {"cut after one line", good.substr(0, good.find('\n') + 1),
+       ": 15 of its 18 fields cannot be read and count as 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path_, c.bytes);
+    testing::internal::CaptureStderr();
+    const ScoreFileRead read = ReadScoreFileAt(path_);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              c.said.empty() ? "" : "beatrecall: " + path_ + c.said);
+    EXPECT_EQ(read.status, ScoreFileRead::Status::Read);
+    EXPECT_EQ(read.bytes, c.bytes);
+    // The save then writes its table over it, as for any list.
+    EXPECT_TRUE(SaveHiScores(GameState{}, path_));
+    EXPECT_EQ(ReadBytes(path_), HiScoreText(GameState{}));
+  }
+}
+
 // A save killed between naming its temporary and the rename leaves one
 // behind; the next save removes it, and only names of that form.
 TEST_F(StoreFileTest, LeftoverTemporariesGoWithTheNextSave) {

@@ -11,6 +11,8 @@ game_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpan
   libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev libxdamage-dev libxtst-dev
+  x11-xkb-utils
+  xkb-data
   emscripten nodejs
   chromium)
 
@@ -60,7 +62,7 @@ case "${1:-}" in
     # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-      LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" \
+      LSAN_OPTIONS="suppressions=$here/tools/check/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
     # The tests whose code runs on more threads than the game's (SDL's audio
     # thread renders while the game sends MIDI; the window; whole sessions)
@@ -73,7 +75,7 @@ case "${1:-}" in
     # GLib's slice allocator hands memory from thread to thread out of sight
     # of the sanitizer (the soundfont loads on a thread while the fonts load
     # on the main one); plain malloc lets it see every hand-over.
-    (cd build-tsan && export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1" G_SLICE=always-malloc
+    (cd build-tsan && export TSAN_OPTIONS="suppressions=$here/tools/check/tsan.supp:halt_on_error=1:second_deadlock_stack=1" G_SLICE=always-malloc
       for t in "${tsan_tests[@]}"; do
         echo "ThreadSanitizer: $t"
         timeout 600 "./$t" --gtest_brief=1 --gtest_filter=-GameEndToEnd.CountInSoundsItsBellsAndClicksOneStepApart

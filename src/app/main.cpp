@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   br::DesktopSettings settings;
   settings.scale = options.scale;
   settings.score_path = score_file.path;
+  settings.keys_by_position = options.keys_by_position;
   br::DesktopPlatform platform(br::MakeDefaultMidiOutput(soundfont), settings);
   br::CairoCanvas canvas(platform);
   return session.Run(platform, canvas);

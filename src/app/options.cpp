@@ -52,6 +52,11 @@ std::string TakeTrace(Options& o, std::string_view value) {
   return {};
 }
 
+std::string TakeKeysByPosition(Options& o, std::string_view) {
+  o.keys_by_position = true;
+  return {};
+}
+
 std::string TakeHelp(Options& o, std::string_view) {
   o.help = true;
   return {};
@@ -62,25 +67,35 @@ std::string TakeVersion(Options& o, std::string_view) {
   return {};
 }
 
-constexpr std::array<OptionRow, 8> kOptions = {{
-    {"--scale", "N|auto",
-     "show the picture N times larger (1 to 8; auto: fits half the screen)",
-     TakeScale},
-    {"--user-data", nullptr,
-     "keep the best list in $XDG_DATA_HOME/beatrecall", TakeUserData},
-    {"--data-dir", "DIR", "keep the best list in DIR", TakeDataDir},
-    {"--soundfont", "FILE", "play the sounds with this SoundFont (.sf2 or .sf3)", TakeSoundFont},
-    {"--record", "FILE", "write a journal of this session that beatrecall-replay can play back",
-     TakeRecord},
-    {"--trace", "FILE", "write this session's trace", TakeTrace},
-    {"--help", nullptr, "print this help and exit", TakeHelp},
-    {"--version", nullptr, "print the version and exit", TakeVersion},
+constexpr std::array<OptionRow, 9> kOptions = {{
+    {"--scale", nullptr, "N|auto",
+     "show the picture N times larger (1 to 8; auto: fits half the screen)", TakeScale},
+    {"--user-data", nullptr, nullptr, "keep the best list in $XDG_DATA_HOME/beatrecall",
+     TakeUserData, true},
+    {"--data-dir", nullptr, "DIR", "keep the best list in DIR", TakeDataDir},
+    {"--soundfont", nullptr, "FILE", "play the sounds with this SoundFont (.sf2 or .sf3)",
+     TakeSoundFont},
+    {"--record", nullptr, "FILE",
+     "write a journal of this session that beatrecall-replay can play back", TakeRecord},
+    {"--trace", nullptr, "FILE", "write this session's trace", TakeTrace},
+    {"--keys-by-position", nullptr, nullptr,
+     "take F and J at their places on a US keyboard, whatever the layout", TakeKeysByPosition},
+    {"--help", "-h", nullptr, "print this help and exit", TakeHelp},
+    {"--version", "-V", nullptr, "print the version and exit", TakeVersion},
 }};
 
 const OptionRow* Find(std::string_view name) {
   for (const OptionRow& row : kOptions)
-    if (name == row.name) return &row;
+    if (name == row.name || (row.short_name != nullptr && name == row.short_name)) return &row;
   return nullptr;
+}
+
+// "-h, --help", "--scale N|auto": how --help names a row.
+std::string LeftColumn(const OptionRow& row) {
+  std::string left = row.short_name != nullptr ? std::string(row.short_name) + ", " : "";
+  left += row.name;
+  if (row.value != nullptr) left += std::string(" ") + row.value;
+  return left;
 }
 
 // Checks that need the whole command line.
@@ -102,7 +117,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
     const std::string_view word = args[i];
     const size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
-    const OptionRow* row = word.starts_with("--") ? Find(name) : nullptr;
+    const OptionRow* row = word.starts_with("-") ? Find(name) : nullptr;
     if (row == nullptr) {
       out.error = word.starts_with("-") ? "unknown option '" + std::string(name) + "'"
                                         : "unexpected argument '" + std::string(word) + "'";
@@ -137,11 +152,13 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
 
 std::string UsageLine(std::string_view error) {
   std::string line = "beatrecall: " + std::string(error) + "; usage: beatrecall";
+  bool open = false;
   for (const OptionRow& row : kOptions) {
-    line += " [";
+    line += open ? " | " : " [";
     line += row.name;
     if (row.value != nullptr) line += std::string(" ") + row.value;
-    line += "]";
+    open = row.or_next;
+    if (!open) line += "]";
   }
   return line;
 }
@@ -149,15 +166,19 @@ std::string UsageLine(std::string_view error) {
 std::string HelpText() {
   std::string text =
       "Usage: beatrecall [OPTION]...\n"
-      "A rhythm game for one player at the keyboard: hear a pattern, then play it\n"
-      "back by heart with Space, F and J.\n\n";
+      "A rhythm game for one player at the keyboard. Over a metronome the game\n"
+      "plays a pattern; answer each note on its beat with Space, F or J.\n\n"
+      "On the title F moves the cursor up, J down, and Space starts the mode under\n"
+      "it: in the two recall modes (easy, hard) each stage first plays the pattern,\n"
+      "then you play it back by heart; in the input mode the notes scroll past and\n"
+      "are answered on sight. The game is over when the life gauge runs out; Space\n"
+      "then leaves the game-over screen. Close the window to quit.\n"
+      "F and J are the keys that type f and j in your keyboard layout (where it has\n"
+      "no Latin letters, the keys at their places on a US keyboard).\n\n";
   size_t width = 0;
-  for (const OptionRow& row : kOptions)
-    width = std::max(width, std::string_view(row.name).size() +
-                                (row.value != nullptr ? 1 + std::string_view(row.value).size() : 0));
+  for (const OptionRow& row : kOptions) width = std::max(width, LeftColumn(row).size());
   for (const OptionRow& row : kOptions) {
-    std::string left = row.name;
-    if (row.value != nullptr) left += std::string(" ") + row.value;
+    const std::string left = LeftColumn(row);
     text += "  " + left + std::string(width + 2 - left.size(), ' ') + row.summary + "\n";
   }
   text +=

@@ -28,15 +28,20 @@ struct Options {
   std::string soundfont;    // empty: BEATRECALL_SOUNDFONT, else the system's
   std::string record_path;  // empty: no journal of the session
   std::string trace_path;   // empty: no trace of the session
+  bool keys_by_position = false;  // F and J at their US places on any layout
 };
 
 // One row of the table: --help, the man page and the parser all follow it.
 struct OptionRow {
   const char* name;     // "--scale"
+  const char* short_name;  // "-h", or null
   const char* value;    // what the value is called in --help ("N|auto"); null for a flag
   const char* summary;  // one line for --help
   // Takes the value into the options; an empty result, or why the value is bad.
   std::string (*take)(Options& options, std::string_view value);
+  // The usage line puts it in one bracket with the next row: the two
+  // exclude each other.
+  bool or_next = false;
 };
 
 std::span<const OptionRow> OptionTable();

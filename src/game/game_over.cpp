@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "app/shell.h"
 #include "game/trace_events.h"
@@ -22,9 +23,9 @@ struct PlaceText {
 
 // "ニ" is the katakana letter U+30CB.
 constexpr std::array<PlaceText, 3> kPlaceTexts = {{
-    {"一位", 14, 12},
-    {"ニ位", 15, 12},
-    {"三位", 15, 4},
+    {"一位", kYellow, kLightRed},
+    {"ニ位", kWhite, kLightRed},
+    {"三位", kWhite, kRed},
 }};
 
 void AnimateGameOver(GameState& g, Host& host) {
@@ -40,7 +41,7 @@ void AnimateGameOver(GameState& g, Host& host) {
       Send(*g.MidiOut, BeatClickOn(kPlainVelocity));
     }
     DrawPlayScreen(g, host, kPresentFrame);
-    c.DrawText("GAME OVER", static_cast<int16_t>(320 - 10 * i), 70, 9, 24);
+    c.DrawText("GAME OVER", static_cast<int16_t>(320 - 10 * i), 70, kLightBlue, 24);
     // A grey band narrowing from both edges uncovers the sliding text.
     c.FillBox(0, static_cast<float>(60 + i), 300, static_cast<float>(110 - i), back);
     c.Present();
@@ -48,7 +49,7 @@ void AnimateGameOver(GameState& g, Host& host) {
   Send(*g.MidiOut, BarBellOff);
   Send(*g.MidiOut, BarBellOn);
   DrawPlayScreen(g, host, kPresentFrame);
-  c.DrawText("GAME OVER", 70, 70, 9, 24);
+  c.DrawText("GAME OVER", 70, 70, kLightBlue, 24);
   c.Present();
 }
 
@@ -56,10 +57,16 @@ void AnimateGameOver(GameState& g, Host& host) {
 // games saved meanwhile.
 void SaveBestList(GameState& g, Host& host) {
   std::string written;
+  bool gone = false;
   const bool saved = host.platform.SaveScoreFile([&](const ScoreFileRead& current) {
+    gone = FileHasGone(g, current);
     written = ComposeHiScoreText(g, current);
     return written;
   });
+  if (saved && gone)
+    std::fputs("beatrecall: the best list file had gone since it was read; this game's list, with "
+               "its places, is written in its place\n",
+               stderr);
   g.HiScoreFileStale = !saved;
   if (saved) {
     LoadHiScoresFromBytes(g, written);
@@ -82,9 +89,17 @@ void KeepUnsavedResult(GameState& g, const HiScoreResult& result) {
   kept.erase(weakest);
 }
 
+bool FileHasGone(const GameState& g, const ScoreFileRead& current) {
+  return current.status == ScoreFileRead::Status::Missing &&
+         g.HiScoreFileSeen.status == ScoreFileRead::Status::Read;
+}
+
 std::string ComposeHiScoreText(const GameState& g, const ScoreFileRead& current) {
   const ScoreFileRead& seen = g.HiScoreFileSeen;
-  if (current.status == seen.status && current.bytes == seen.bytes) return HiScoreText(g);
+  // A list deleted meanwhile is not an empty list: the places the title
+  // showed go back with this game's result.
+  if ((current.status == seen.status && current.bytes == seen.bytes) || FileHasGone(g, current))
+    return HiScoreText(g);
   GameState theirs;
   if (current.status == ScoreFileRead::Status::Read) LoadHiScoresFromBytes(theirs, current.bytes);
   for (const HiScoreResult& r : g.UnsavedResults) RankScore(theirs, r.mode, r.score, r.level);
@@ -123,7 +138,7 @@ void GameOverSequence(GameState& g, Host& host) {
 
   // The place and the prompt reach the window through the pumps of the waits.
   WaitMs(host, g, 500);
-  host.canvas.DrawText("PRESS SPACE KEY", 80, 120, 0, 12);
+  host.canvas.DrawText("PRESS SPACE KEY", 80, 120, kBlack, 12);
   WaitForSpace(host, g, SpaceState::Down);
   WaitForSpace(host, g, SpaceState::Down);
   WaitForSpace(host, g, SpaceState::Up);

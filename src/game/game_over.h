@@ -23,7 +23,11 @@ void KeepUnsavedResult(GameState& g, const HiScoreResult& result);
 // What the game-over save writes, given what the file holds now: the game's
 // own table while the file is as this run last read or wrote it, so a single
 // game changes nothing; otherwise the file's list with the results not yet
-// saved ranked into it, so that a second game's places are kept.
+// saved ranked into it, so that a second game's places are kept. A file that
+// this run read and that has gone since gets the game's own table too.
 std::string ComposeHiScoreText(const GameState& g, const ScoreFileRead& current);
+
+// The file this run last read or wrote is missing now.
+bool FileHasGone(const GameState& g, const ScoreFileRead& current);
 
 }  // namespace br

@@ -13,6 +13,9 @@ namespace br {
 
 class MidiOutput;
 
+// A bar is four steps, in every mode.
+inline constexpr int32_t kStepsPerBar = 4;
+
 // A game's entry for the best list of its mode.
 struct HiScoreResult {
   uint8_t mode = 0;

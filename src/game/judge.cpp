@@ -11,7 +11,6 @@
 namespace br {
 namespace {
 
-constexpr int32_t kStepsPerBar = 4;
 constexpr double kMissCost = 160.0;
 constexpr int64_t kWidestDistance = std::numeric_limits<int32_t>::max();
 

@@ -114,7 +114,7 @@ bool ChangePhaseOrStage(GameState& g, Host& host) {
   // must not be waiting again.
   const uint8_t carried = g.NoteState[4];
   g.SlotBase = static_cast<uint8_t>((g.SlotBase + 1) % 3);
-  NextStage(g, host, 0, g.IsInputMode);
+  NextStage(g, host, kAdvancePattern, g.IsInputMode != 0 ? kKeepTables : kResizeTables);
   g.Clock = 0;
   g.NoteState[0] = carried;
   return true;

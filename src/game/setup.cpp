@@ -19,7 +19,6 @@ struct ModeSettings {
 // IsInputMode: recall stages open with listening, the input mode always plays.
 constexpr std::array<ModeSettings, 3> kModes = {{{2, 0}, {1, 0}, {1, 1}}};
 
-constexpr int kStepsPerBar = 4;
 constexpr int kPreFilledBars = 4;
 
 }  // namespace

@@ -8,7 +8,6 @@
 namespace br {
 namespace {
 
-constexpr int64_t kStepsPerBar = 4;
 // Recall modes: stages 10 to 19 replace bars 0 to 9; before and after, the
 // pattern grows.
 constexpr uint32_t kFirstReplacingStage = 10;

@@ -9,7 +9,8 @@
 namespace br {
 
 // KeepPattern 0: full advance, then the rebuild of the note tables; any other
-// value: only the rebuild. NoResize non-zero keeps the tables' allocation.
+// value: only the rebuild. NoResize non-zero keeps the tables' allocation (the
+// input mode's window, whose length never changes).
 inline constexpr uint8_t kAdvancePattern = 0;
 inline constexpr uint8_t kKeepPattern = 1;
 inline constexpr uint8_t kResizeTables = 0;

@@ -27,6 +27,16 @@ inline constexpr std::array<Rgb, 16> kPalette = {{
     {255, 255, 255},  // 15 white
 }};
 
+// The entries of kPalette by name, for the screens.
+inline constexpr uint8_t kBlack = 0;
+inline constexpr uint8_t kBlue = 1;
+inline constexpr uint8_t kRed = 4;
+inline constexpr uint8_t kDarkGrey = 8;
+inline constexpr uint8_t kLightBlue = 9;
+inline constexpr uint8_t kLightRed = 12;
+inline constexpr uint8_t kYellow = 14;
+inline constexpr uint8_t kWhite = 15;
+
 inline constexpr Rgb kBackColour{187, 187, 187};
 inline constexpr Rgb kFillColour{221, 221, 221};
 inline constexpr Rgb kGaugeColour{187, 119, 119};

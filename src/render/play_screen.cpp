@@ -16,12 +16,10 @@
 namespace br {
 namespace {
 
-constexpr uint8_t kGridGrey = 8;
-constexpr uint8_t kHaloYellow = 14;
-constexpr uint8_t kWhite = 15;
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kComboLit = 12;
-constexpr uint8_t kComboDim = 8;
+constexpr uint8_t kGridGrey = kDarkGrey;
+constexpr uint8_t kHaloYellow = kYellow;
+constexpr uint8_t kComboLit = kLightRed;
+constexpr uint8_t kComboDim = kDarkGrey;
 
 // Text positions are 16-bit on the canvas; anything further out is off the
 // screen either way, so it is held at the edge of the range instead of wrapping.
@@ -83,10 +81,10 @@ struct PromptRow {
 // Near the end of a phase the prompt of the coming phase slides in; during the
 // count-in the prompt of the current phase slides out.
 constexpr std::array<PromptRow, 4> kPrompts = {{
-    {0, true, "入力せよ", -250, 12},
-    {1, true, "記憶せよ", -253, 9},
-    {0, false, "記憶せよ", -250, 9},
-    {1, false, "入力せよ", -250, 12},
+    {0, true, "入力せよ", -250, kLightRed},
+    {1, true, "記憶せよ", -253, kLightBlue},
+    {0, false, "記憶せよ", -250, kLightBlue},
+    {1, false, "入力せよ", -250, kLightRed},
 }};
 
 void DrawPrompt(const GameState& g, Canvas& c) {

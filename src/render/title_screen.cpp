@@ -8,6 +8,7 @@
 #include "game/start_game.h"
 #include "game/trace_events.h"
 #include "render/canvas.h"
+#include "render/palette.h"
 #include "store/hiscore_text.h"
 
 namespace br {
@@ -22,34 +23,34 @@ struct TextAt {
 // The layered title (two light-red, two white layers, light blue on top) and
 // the three menu labels, each over a white copy one pixel right and down.
 constexpr std::array<TextAt, 11> kTitleTexts = {{
-    {"Beatrecall", 15, 22, 12, 36},
-    {"Beatrecall", 16, 21, 12, 36},
-    {"Beatrecall", 19, 22, 15, 36},
-    {"Beatrecall", 18, 21, 15, 36},
-    {"Beatrecall", 17, 20, 9, 36},
-    {"記憶（易）", 51, 81, 15, 12},
-    {"記憶（易）", 50, 80, 4, 12},
-    {"記憶（難）", 51, 101, 15, 12},
-    {"記憶（難）", 50, 100, 4, 12},
-    {"入力", 51, 121, 15, 12},
-    {"入力", 50, 120, 4, 12},
+    {"Beatrecall", 15, 22, kLightRed, 36},
+    {"Beatrecall", 16, 21, kLightRed, 36},
+    {"Beatrecall", 19, 22, kWhite, 36},
+    {"Beatrecall", 18, 21, kWhite, 36},
+    {"Beatrecall", 17, 20, kLightBlue, 36},
+    {"記憶（易）", 51, 81, kWhite, 12},
+    {"記憶（易）", 50, 80, kRed, 12},
+    {"記憶（難）", 51, 101, kWhite, 12},
+    {"記憶（難）", 50, 100, kRed, 12},
+    {"入力", 51, 121, kWhite, 12},
+    {"入力", 50, 120, kRed, 12},
 }};
 
 constexpr std::array<const char*, 3> kRankLabels = {"1st ", "2nd ", "3rd "};
 
 // The colours of a best-list row match its rank label.
-uint8_t ShadowColour(uint8_t rank) { return rank == 0 ? 14 : 15; }
-uint8_t WordColour(uint8_t rank) { return rank == 2 ? 4 : 12; }
+uint8_t ShadowColour(uint8_t rank) { return rank == 0 ? kYellow : kWhite; }
+uint8_t WordColour(uint8_t rank) { return rank == 2 ? kRed : kLightRed; }
 
 void DrawTitleFrame(Canvas& c, const GameState& g, uint8_t ModeIndex) {
   c.StretchClear(300);
   for (const TextAt& t : kTitleTexts) c.DrawText(t.text, t.x, t.y, t.colour, t.size);
 
   const int16_t row = static_cast<int16_t>(20 * ModeIndex);
-  c.DrawText("●", 21, static_cast<int16_t>(row + 83), 15, 12);
-  c.DrawText("●", 20, static_cast<int16_t>(row + 82), 1, 12);
-  c.DrawLine(21, row + 98, 121, row + 98, Colour::Palette(15));
-  c.DrawLine(20, row + 97, 120, row + 97, Colour::Palette(1));
+  c.DrawText("●", 21, static_cast<int16_t>(row + 83), kWhite, 12);
+  c.DrawText("●", 20, static_cast<int16_t>(row + 82), kBlue, 12);
+  c.DrawLine(21, row + 98, 121, row + 98, Colour::Palette(kWhite));
+  c.DrawLine(20, row + 97, 120, row + 97, Colour::Palette(kBlue));
 
   for (uint8_t rank = 0; rank < 3; ++rank) {
     const int16_t y = static_cast<int16_t>(20 * rank + 80);

@@ -19,9 +19,6 @@ namespace {
 // Linux gives up on a path after as many links.
 constexpr int kMaxLinks = 40;
 
-// Another save holds the lock for the few milliseconds of a write and an
-// fsync; one that holds it longer has stopped, and the game does not wait on it.
-constexpr std::chrono::seconds kLockWait{3};
 constexpr std::chrono::milliseconds kLockRetry{2};
 
 std::string BaseName(const std::string& path) {
@@ -192,7 +189,7 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& why)
 FolderLock::FolderLock(const std::string& dir) {
   fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
-  const auto give_up = std::chrono::steady_clock::now() + kLockWait;
+  const auto give_up = std::chrono::steady_clock::now() + kWait;
   for (;;) {
     if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
       state_ = State::Held;
@@ -206,6 +203,12 @@ FolderLock::FolderLock(const std::string& dir) {
     }
     std::this_thread::sleep_for(kLockRetry);
   }
+}
+
+bool FolderLock::Covers(const std::string& dir) const {
+  struct stat held {}, other {};
+  return state_ == State::Held && fstat(fd_, &held) == 0 && stat(dir.c_str(), &other) == 0 &&
+         held.st_dev == other.st_dev && held.st_ino == other.st_ino;
 }
 
 FolderLock::~FolderLock() {

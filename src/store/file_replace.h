@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ class FolderLock {
  public:
   enum class State { Held, Busy, Unavailable };
 
+  // Another save holds the lock for the few milliseconds of a write and an
+  // fsync; one that holds it longer has stopped, and the game does not wait on it.
+  static constexpr std::chrono::seconds kWait{3};
+
   // Waits a bounded time for a lock that another save holds: Busy when it
   // is still held then. Unavailable when the folder cannot be locked at all
   // (it cannot be opened, or its file system keeps no such locks).
@@ -37,6 +42,8 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   State state() const { return state_; }
+  // Whether dir is the folder held (false unless Held).
+  bool Covers(const std::string& dir) const;
 
  private:
   int fd_ = -1;

@@ -13,6 +13,7 @@
 
 #include "store/file_replace.h"
 #include "store/hiscore_text.h"
+#include "store/locked_target.h"
 
 namespace br {
 
@@ -27,6 +28,21 @@ bool Refuse(const std::string& path, const std::string& why, const char* outcome
   std::fprintf(stderr, "beatrecall: could not save the best list to %s: %s; %s\n", path.c_str(),
                why.c_str(), outcome);
   return false;
+}
+
+// A damaged list reads as zeros, and the next save writes zeros over it:
+// the player hears of it at the title, not after.
+void SayWhatDoesNotDecode(const std::string& path, std::string_view bytes) {
+  const size_t decoded = DecodedFieldCount(bytes);
+  if (decoded == 0) {
+    std::fprintf(stderr,
+                 "beatrecall: %s is not a best list (none of its %zu fields can be read); the next "
+                 "save replaces it\n",
+                 path.c_str(), kHiScoreFieldCount);
+  } else if (decoded < kHiScoreFieldCount) {
+    std::fprintf(stderr, "beatrecall: %s: %zu of its %zu fields cannot be read and count as 0\n",
+                 path.c_str(), kHiScoreFieldCount - decoded, kHiScoreFieldCount);
+  }
 }
 
 constexpr const char* kLeftAlone = "the file is left alone";
@@ -52,6 +68,7 @@ ScoreFileRead ReadScoreFileAt(const std::string& path) {
     case FileState::Kind::Ordinary:
       r.status = ScoreFileRead::Status::Read;
       r.bytes = std::move(s.bytes);
+      SayWhatDoesNotDecode(path, r.bytes);
       break;
     case FileState::Kind::Unreadable:
       r.status = ScoreFileRead::Status::Unreadable;
@@ -62,16 +79,23 @@ ScoreFileRead ReadScoreFileAt(const std::string& path) {
 }
 
 bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose) {
-  std::string target, why;
-  if (!FollowLinks(path, target, why)) return Refuse(path, why, kLeftAlone);
-  const std::string name = Naming(path, target);
-
   // Without a lock (a folder this user may not list, a file system without
   // locks) the save still works, as saves always did, and only a second game
   // saving in the same moment could overwrite its place.
-  const FolderLock lock(DirectoryOf(target));
-  if (lock.state() == FolderLock::State::Busy)
-    return Refuse(name, "another game has been saving there for seconds", kOldKept);
+  const LockedTarget locked = LockTarget(path);
+  const std::string& target = locked.target;
+  switch (locked.outcome) {
+    case LockedTarget::Outcome::Held:
+    case LockedTarget::Outcome::Unlocked:
+      break;
+    case LockedTarget::Outcome::Busy:
+      return Refuse(Naming(path, target), "another game has been saving there for seconds",
+                    kOldKept);
+    case LockedTarget::Outcome::BadLink:
+    case LockedTarget::Outcome::KeptMoving:
+      return Refuse(path, locked.why, kLeftAlone);
+  }
+  const std::string name = Naming(path, target);
 
   FileState s = ReadFileState(target, kHiScoreReadLimit);
   ScoreFileRead current;
@@ -94,7 +118,7 @@ bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose) {
   }
   const std::string text = compose(current);
 
-  if (lock.state() == FolderLock::State::Held) RemoveLeftoverTemporaries(target);
+  if (locked.outcome == LockedTarget::Outcome::Held) RemoveLeftoverTemporaries(target);
   const int err =
       ReplaceFile(target, text, s.kind == FileState::Kind::Ordinary ? &s.st : nullptr);
   if (err != 0) return Refuse(name, std::strerror(err), kOldKept);

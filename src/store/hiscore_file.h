@@ -10,13 +10,15 @@ namespace br {
 
 inline constexpr const char* kHiScoreFileName = "hiscore.sav";
 
-// The title screen's read (through the platform). Missing when no ordinary file stands at the name
+// The title screen's read (through the platform); a list with fields that
+// do not decode is reported in one line on stderr. Missing when no ordinary file stands at the name
 // (nothing there, a dangling link, a directory, a FIFO); Read with the first
 // kHiScoreReadLimit bytes; Unreadable when a file is there but cannot be
 // read, or the link to it is not followed, the reason naming the file.
 ScoreFileRead ReadScoreFileAt(const std::string& path);
 
-// The game-over save (through the platform). Under the folder's lock it reads the file again as
+// The game-over save (through the platform). Under the lock of the folder
+// that the links lead to once it holds it, it reads the file again as
 // ReadScoreFileAt does and writes compose(what it read) in its place, through
 // a link to the file the link names. It refuses, leaving the file alone,
 // while the file cannot be read, when something other than an ordinary file
@@ -25,6 +27,10 @@ ScoreFileRead ReadScoreFileAt(const std::string& path);
 // every moment; a temporary that an earlier, killed save left beside it is
 // removed. On failure one line on stderr says why and the result is false.
 bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose);
+
+// The game reads and saves through its platform, with the two above; the
+// three below, by the same rules, are how the tests and the reliability
+// programs seed, load and look for a best list on disk.
 
 // The table itself, by the same rules: the save writes the table whatever the
 // file held.

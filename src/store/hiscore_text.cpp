@@ -6,7 +6,7 @@ namespace br {
 
 namespace {
 
-constexpr size_t kEntryCount = 18;
+constexpr size_t kEntryCount = kHiScoreFieldCount;
 
 // Entry k in file order: each mode (k / 6) has a line of scores, then a line
 // of levels, each from the first place down (k % 3).
@@ -43,6 +43,14 @@ class FieldReader {
   size_t pos_ = 0;
 };
 
+// False for a field that was never written by us; its entry reads 0.
+bool DecodeField(std::string_view field, int32_t& value) {
+  const std::string digits = UnscrambleDigits(field);
+  value = digits == ">" ? 0 : FromBinaryDigits(digits);
+  // 2^31 and more read as 0 too; a 0 written by us is one digit.
+  return digits != ">" && (value != 0 || digits.find('1') == std::string::npos);
+}
+
 }  // namespace
 
 std::string HiScoreText(const GameState& g) {
@@ -58,8 +66,21 @@ void LoadHiScoresFromBytes(GameState& g, std::string_view text) {
   FieldReader reader(text);
   for (size_t k = 0; k < kEntryCount; ++k) {
     std::string_view field;
-    EntryAt(g, k) = reader.Next(field) ? FromBinaryDigits(UnscrambleDigits(field)) : 0;
+    int32_t value = 0;
+    if (reader.Next(field)) DecodeField(field, value);
+    EntryAt(g, k) = value;
   }
+}
+
+size_t DecodedFieldCount(std::string_view text) {
+  FieldReader reader(text);
+  size_t decoded = 0;
+  std::string_view field;
+  for (size_t k = 0; k < kEntryCount && reader.Next(field); ++k) {
+    int32_t value = 0;
+    if (DecodeField(field, value)) ++decoded;
+  }
+  return decoded;
 }
 
 }  // namespace br

@@ -21,4 +21,8 @@ std::string HiScoreText(const GameState& g);
 // a field that does not decode, and every field missing at the end, reads 0.
 void LoadHiScoresFromBytes(GameState& g, std::string_view text);
 
+// How many of the eighteen fields the text holds decode (the rest read 0).
+size_t DecodedFieldCount(std::string_view text);
+inline constexpr size_t kHiScoreFieldCount = 18;
+
 }  // namespace br

@@ -1,6 +1,7 @@
 // The real game in a real window under Xvfb, played with real key presses:
 // title, cursor, a lost recall game, the prompt, the saved best list, a close
 // in the middle of a game, and the count-in heard through SDL's disk audio.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -206,6 +207,42 @@ class GameEndToEnd : public ::testing::Test {
 
   void Close() { X(std::string(BR_WINDOW_PROBE) + " close " + window_); }
 
+  // The window at scale 1 as 0x00RRGGBB pixels, row after row; empty when
+  // it is not 300 x 150.
+  std::vector<uint32_t> WindowImage() {
+    std::istringstream in(X(std::string(BR_WINDOW_PROBE) + " image " + window_));
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    in >> magic >> width >> height >> max;
+    in.get();
+    std::vector<uint32_t> pixels;
+    unsigned char rgb[3];
+    while (in.read(reinterpret_cast<char*>(rgb), 3))
+      pixels.push_back(uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]);
+    if (magic != "P6" || width != Image::kWidth || height != Image::kHeight ||
+        pixels.size() != static_cast<size_t>(width * height))
+      pixels.clear();
+    EXPECT_FALSE(pixels.empty()) << "no 300 x 150 window image";
+    return pixels;
+  }
+
+  static std::vector<uint32_t> PngPixels(const fs::path& path) {
+    std::vector<uint32_t> pixels;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+      cairo_surface_flush(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      const unsigned char* data = cairo_image_surface_get_data(s);
+      for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+          pixels.push_back(
+              reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x] &
+              0xFFFFFFu);
+    }
+    cairo_surface_destroy(s);
+    return pixels;
+  }
+
   // Under the cursor's underline (palette blue) at the row of a mode.
   bool CursorOn(int mode) { return Pixel(60, 20 * mode + 97) == Rgb{0, 0, 128}; }
 
@@ -364,10 +401,14 @@ TEST_F(GameEndToEnd, ARecordedGameReplaysToItsOwnTraceInAnEmptyFolder) {
   ASSERT_TRUE(TapUntil("j", [&] { return CursorOn(1) && !CursorOn(0); })) << "J did not move down";
   ASSERT_TRUE(TapUntil("f", [&] { return CursorOn(0) && !CursorOn(1); })) << "F did not move up";
   ASSERT_NO_FATAL_FAILURE(MashRecallEasyToThePrompt());
+  // What the player sees at the prompt: the place and the prompt, neither
+  // of them presented.
+  const std::vector<uint32_t> prompt = WindowImage();
   Hold("space", 150ms);
   ASSERT_TRUE(WaitFor([&] { return ReadFile(dir_ / "hiscore.sav") != old_list; }, 3s))
       << "the game's place was not saved";
   ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 3s)) << "no title after the game";
+  const std::vector<uint32_t> title = WindowImage();
   Close();
   const int status = WaitExit(2s);
   ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -391,10 +432,19 @@ TEST_F(GameEndToEnd, ARecordedGameReplaysToItsOwnTraceInAnEmptyFolder) {
   EXPECT_EQ(said, "");
   EXPECT_TRUE(ReadFile(empty / "replay.trace") == trace) << "the replay's trace differs";
   EXPECT_FALSE(fs::exists(empty / "hiscore.sav")) << "the replay read or wrote the folder's list";
+  // The frames are what the window showed: the screenshots are among them.
   size_t frames = 0, presents = 0;
-  for (const auto& e : fs::directory_iterator(empty / "frames")) frames += e.is_regular_file();
+  bool prompt_shown = false, title_shown = false;
+  for (const auto& e : fs::directory_iterator(empty / "frames")) {
+    ++frames;
+    const std::vector<uint32_t> frame = PngPixels(e.path());
+    prompt_shown = prompt_shown || frame == prompt;
+    title_shown = title_shown || frame == title;
+  }
   for (size_t at = 0; (at = trace.find("\npresent\n", at)) != std::string::npos; ++at) ++presents;
-  EXPECT_EQ(frames, presents);
+  EXPECT_GT(frames, presents) << "the place and the prompt show without a present";
+  EXPECT_TRUE(prompt_shown) << "no frame is the window at the prompt";
+  EXPECT_TRUE(title_shown) << "no frame is the window on the title";
 
   // Cut in the middle, as a crash leaves it.
   std::ofstream(empty / "cut.journal", std::ios::binary) << journal.substr(0, journal.size() / 2);
@@ -409,6 +459,33 @@ TEST_F(GameEndToEnd, ARecordedGameReplaysToItsOwnTraceInAnEmptyFolder) {
   EXPECT_GT(cut_trace.size(), 0u);
   EXPECT_LT(cut_trace.size(), trace.size());
   EXPECT_EQ(trace.compare(0, cut_trace.size(), cut_trace), 0) << "not the start of the trace";
+}
+
+// The game-over prompt draws no trace line; killed there after 2 s, the
+// session's trace and journal still hold everything up to the prompt, its
+// "gameover" line with it.
+TEST_F(GameEndToEnd, ASessionKilledAtThePromptKeepsItsGameoverLine) {
+  Launch({.args = {"--record", "game.journal", "--trace", "game.trace"}});
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s)) << "the title screen did not show";
+  ASSERT_NO_FATAL_FAILURE(MashRecallEasyToThePrompt());
+  std::this_thread::sleep_for(2s);
+  ASSERT_EQ(kill(pid_, SIGKILL), 0);
+  ASSERT_NE(WaitExit(2s), -1);
+
+  // The prompt's text, half a second after the gameover line, is the last
+  // line the game wrote: the trace on disk is whole.
+  const std::string trace = ReadFile(dir_ / "game.trace");
+  const size_t gameover = trace.rfind("\ngameover ");
+  ASSERT_NE(gameover, std::string::npos)
+      << "the trace ends: " << trace.substr(trace.size() - std::min<size_t>(trace.size(), 200));
+  const std::string prompt = "\ntext 80 120 p0 12 \"PRESS SPACE KEY\"\n";
+  EXPECT_EQ(trace.find('\n', gameover + 1), trace.size() - prompt.size());
+  EXPECT_EQ(trace.substr(trace.size() - prompt.size()), prompt);
+  const std::string journal = ReadFile(dir_ / "game.journal");
+  const size_t last_tick = journal.rfind("\ntick ");
+  ASSERT_NE(last_tick, std::string::npos);
+  EXPECT_NE(journal.find("\nkey space 0\npump 0\n", last_tick), std::string::npos)
+      << "the journal does not reach the prompt's waits";
 }
 
 // The menu entry's options: the best list in the XDG data folder, made for

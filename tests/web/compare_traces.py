@@ -5,7 +5,7 @@ for byte. On a difference, prints the first differing line with its neighbours.
 
   compare_traces.py --native RUNNER --node RUNNER.js --work DIR
                     [--generator PY:ARGS...] SCRIPT...
-A generator (e.g. tools/long_input_game.py:3:hard) writes its script first.
+A generator (e.g. tools/gen/long_recall_game.py:3:hard) writes its script first.
 """
 import argparse
 import os

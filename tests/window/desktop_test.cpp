@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -482,6 +483,96 @@ TEST_F(WindowTest, HeldKeyReadsDownAndItsRepeatsAreNoPresses) {
   platform_->PumpEvents(0);
   ASSERT_EQ(RunCommand("xdotool keyup f").status, 0);
   EXPECT_FALSE(platform_->KeyDown(Key::F)) << "a repeat was taken for a press";
+}
+
+// A layout loaded into the test's X server, as a player's desktop loads
+// one: the keys that type f and j answer as F and J, read back from the
+// server's keymap first, for a server that silently keeps its US keymap
+// would pass the test on the US keys alone.
+class KeyboardLayoutTest : public WindowTest {
+ protected:
+  // "f" -> the keycode that types it now, or -1.
+  std::map<std::string, int> TypedBy() {
+    const Output out = RunCommand(BR_KEY_PROBE " find f j space u");
+    EXPECT_EQ(out.status, 0) << out.text;
+    std::map<std::string, int> codes;
+    std::istringstream lines(out.text);
+    std::string name, code;
+    while (lines >> name >> code) codes[name] = code == "none" ? -1 : std::stoi(code);
+    return codes;
+  }
+
+  void Load(const std::string& layout, const std::string& variant) {
+    const Output load = RunCommand("setxkbmap -layout " + layout +
+                                   (variant.empty() ? "" : " -variant " + variant));
+    ASSERT_EQ(load.status, 0) << load.text;
+    // SDL takes the new keymap from the server's notice, at a pump.
+    for (int i = 0; i < 20; ++i) {
+      platform_->PumpEvents(0);
+      RunCommand("sleep 0.01");
+    }
+  }
+
+  // Which of the game's keys one XTEST press of the keycode answers.
+  std::string Answers(int keycode) {
+    const Output tap = RunCommand(BR_KEY_PROBE " tap " + std::to_string(keycode));
+    EXPECT_EQ(tap.status, 0) << tap.text;
+    platform_->PumpEvents(0);
+    std::string keys;
+    for (auto [key, name] : {std::pair{Key::Space, "Space"}, {Key::F, "F"}, {Key::J, "J"}})
+      if (platform_->KeyDown(key)) keys += keys.empty() ? name : std::string(" ") + name;
+    return keys.empty() ? "nothing" : keys;
+  }
+};
+
+TEST_F(KeyboardLayoutTest, TheKeysThatTypeFAndJAnswerOnEachLayout) {
+  if (RunCommand("command -v setxkbmap").status != 0)
+    GTEST_SKIP() << "setxkbmap is not installed (x11-xkb-utils)";
+  ASSERT_EQ(X("xdotool windowfocus --sync").status, 0);
+  // The keycodes of the evdev keymap at the US places of F, J, Y, C, E.
+  constexpr int kUsF = 41, kUsJ = 44, kUsY = 29, kUsC = 54, kUsE = 26;
+  struct Case {
+    const char* layout;
+    const char* variant;
+    int f, j;  // the keycodes that type f and j there; -1: none
+    int answers_f, answers_j;
+  };
+  const Case cases[] = {
+      {"us", "dvorak", kUsY, kUsC, kUsY, kUsC},
+      {"us", "colemak", kUsE, kUsY, kUsE, kUsY},
+      {"fr", "", kUsF, kUsJ, kUsF, kUsJ},
+      {"de", "", kUsF, kUsJ, kUsF, kUsJ},
+      {"ru", "", -1, -1, kUsF, kUsJ},
+      {"us", "", kUsF, kUsJ, kUsF, kUsJ},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + c.variant);
+    ASSERT_NO_FATAL_FAILURE(Load(c.layout, c.variant));
+    std::map<std::string, int> typed = TypedBy();
+    ASSERT_EQ(typed["f"], c.f) << "the server did not take the layout";
+    ASSERT_EQ(typed["j"], c.j) << "the server did not take the layout";
+    EXPECT_EQ(Answers(c.answers_f), "F");
+    EXPECT_EQ(Answers(c.answers_j), "J");
+    EXPECT_EQ(Answers(typed["space"]), "Space");
+    if (c.answers_f != kUsF) {
+      EXPECT_EQ(Answers(kUsF), "nothing") << "the US place of F";
+    }
+  }
+}
+
+TEST_F(KeyboardLayoutTest, KeysByPositionTakeTheUsPlacesOnDvorak) {
+  if (RunCommand("command -v setxkbmap").status != 0)
+    GTEST_SKIP() << "setxkbmap is not installed (x11-xkb-utils)";
+  DesktopSettings settings;
+  settings.keys_by_position = true;
+  ASSERT_NO_FATAL_FAILURE(OpenWindow(settings));
+  ASSERT_EQ(X("xdotool windowfocus --sync").status, 0);
+  ASSERT_NO_FATAL_FAILURE(Load("us", "dvorak"));
+  std::map<std::string, int> typed = TypedBy();
+  ASSERT_EQ(typed["u"], 41) << "the server did not take the layout";
+  EXPECT_EQ(Answers(41), "F") << "the key labelled U on Dvorak";
+  EXPECT_EQ(Answers(44), "J") << "the key labelled H on Dvorak";
+  EXPECT_EQ(Answers(typed["f"]), "nothing");
 }
 
 TEST_F(WindowTest, StartsFromTheFixedRandomStateAndReseedsFromTheClock) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/desktop/display_wait.h"
+#include "app/desktop/key_map.h"
 #include "app/desktop/time_slice.h"
 #include "app/desktop/window_icon.h"
 #include "app/desktop/x11_window_hints.h"
@@ -20,13 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// Physical key positions, so the game plays the same on any layout.
-constexpr std::array<SDL_Scancode, kKeyCount> kScancodes = {
-    SDL_SCANCODE_SPACE,  // Key::Space
-    SDL_SCANCODE_F,      // Key::F
-    SDL_SCANCODE_J,      // Key::J
-};
 
 // Longer than a frame's work, so that it is done in one slice, at scale 8 too.
 constexpr std::chrono::microseconds kTimeSlice{500};
@@ -105,7 +99,8 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
     : scale_(settings.scale),
       origin_(Clock::now()),
       midi_(std::move(midi)),
-      score_path_(std::move(settings.score_path)) {
+      score_path_(std::move(settings.score_path)),
+      keys_by_(settings.keys_by_position ? KeysBy::Position : KeysBy::Letter) {
   if (midi_ == nullptr) midi_ = std::make_unique<SilentMidiOutput>();
 
   // The name that sound servers and desktops show for the game.
@@ -153,7 +148,9 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
 
   display_wait_ = std::make_unique<DisplayWait>(window_);
 
-  // Keys are read by position, never as text; the mouse is not used.
+  // Keys are read by the places of their letters, never as text; the mouse
+  // is not used.
+  PlaceGameKeys();
   SDL_StopTextInput();
   SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
   SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
@@ -197,7 +194,7 @@ bool DesktopPlatform::KeyDown(Key key) {
   TakeKeyEvents();
   const auto k = static_cast<size_t>(key);
   const Uint8* state = SDL_GetKeyboardState(nullptr);
-  const bool down = state[kScancodes[k]] != 0 || pressed_since_read_[k];
+  const bool down = state[key_places_[k]] != 0 || pressed_since_read_[k];
   pressed_since_read_[k] = false;
   return down;
 }
@@ -255,6 +252,9 @@ void DesktopPlatform::Handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
       NoteKeyEvent(event);
       break;
+    case SDL_KEYMAPCHANGED:
+      PlaceGameKeys();
+      break;
     default:
       break;
   }
@@ -262,8 +262,13 @@ void DesktopPlatform::Handle(const SDL_Event& event) {
 
 void DesktopPlatform::NoteKeyEvent(const SDL_Event& event) {
   if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return;
-  for (size_t k = 0; k < kScancodes.size(); ++k)
-    if (event.key.keysym.scancode == kScancodes[k]) pressed_since_read_[k] = true;
+  for (size_t k = 0; k < key_places_.size(); ++k)
+    if (event.key.keysym.scancode == key_places_[k]) pressed_since_read_[k] = true;
+}
+
+void DesktopPlatform::PlaceGameKeys() {
+  const KeyPlaces places = PlaceKeys(SDL_GetKeyFromScancode, keys_by_);
+  std::copy(places.begin(), places.end(), key_places_.begin());
 }
 
 // Only key events leave the queue here; window events wait for PumpEvents,

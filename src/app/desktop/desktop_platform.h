@@ -1,7 +1,9 @@
 // The game on a Linux desktop: one SDL2 window showing the canvas image, the
-// three keys read by physical position, and the MIDI output given at start.
+// three keys read where the layout in use has their letters (key_map.h), and
+// the MIDI output given at start.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,7 @@ union SDL_Event;
 namespace br {
 
 class DisplayWait;
+enum class KeysBy : uint8_t;
 
 struct DesktopSettings {
   // Each pixel of the image shown as a scale x scale block, 1 to kMaxScale;
@@ -27,6 +30,8 @@ struct DesktopSettings {
   int scale = 1;
   // The best-list file that ReadScoreFile and SaveScoreFile use.
   std::string score_path = kHiScoreFileName;
+  // F and J at their US places whatever the layout types there.
+  bool keys_by_position = false;
 };
 
 // The largest scale, 1 to kMaxScale, whose window fits in half the width and
@@ -63,6 +68,8 @@ class DesktopPlatform final : public Platform {
   void Handle(const SDL_Event& event);
   void NoteKeyEvent(const SDL_Event& event);
   void TakeKeyEvents();
+  // Again whenever SDL reports a new keymap.
+  void PlaceGameKeys();
   void Rest(int32_t ms_left);
 
   SDL_Window* window_ = nullptr;
@@ -81,6 +88,8 @@ class DesktopPlatform final : public Platform {
   UniformRandom random_;
   std::unique_ptr<MidiOutput> midi_;
   const std::string score_path_;
+  const KeysBy keys_by_;
+  std::array<int, kKeyCount> key_places_{};  // the SDL_Scancode read for each Key
 };
 
 }  // namespace br

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "render/image.h"
+
 namespace br {
 
 void FrameFiles::WriteTo(std::string dir, Writer writer) {
@@ -10,10 +12,29 @@ void FrameFiles::WriteTo(std::string dir, Writer writer) {
   writer_ = std::move(writer);
 }
 
+void FrameFiles::Attach(const Image& image) {
+  attached_ = &image;
+  attached_shown_ = false;
+}
+
+void FrameFiles::Pump() {
+  if (attached_ == nullptr) return;
+  if (attached_shown_ && attached_->version == shown_version_) return;
+  Show(*attached_);
+}
+
 void FrameFiles::Present(const Image& image) {
-  ++presents_;
+  if (&image != attached_) Show(image);
+}
+
+void FrameFiles::Show(const Image& image) {
+  if (&image == attached_) {
+    attached_shown_ = true;
+    shown_version_ = image.version;
+  }
+  ++shown_;
   if (!writer_ || !failure_.empty()) return;
-  std::string path = FramePath(dir_, presents_);
+  std::string path = FramePath(dir_, shown_);
   if (!writer_(image, path)) failure_ = std::move(path);
 }
 

@@ -1,5 +1,6 @@
-// The images a replay presents, written as numbered files: DIR/000001.png,
-// DIR/000002.png, ... After the first file that cannot be written no more are.
+// The images a replay's window would show, written as numbered files:
+// DIR/000001.png, DIR/000002.png, ... in the order the desktop shows them.
+// After the first file that cannot be written no more are.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +11,34 @@ namespace br {
 
 struct Image;
 
+// As the desktop window: the attached image reaches the window at a pump,
+// the first one after it is attached and every one where it changed since it
+// was last shown; Present of the attached image waits for that pump, Present
+// of any other image shows it at once.
 class FrameFiles {
  public:
   // Writes one image to one file; false when it could not.
   using Writer = std::function<bool(const Image&, const std::string& path)>;
 
   void WriteTo(std::string dir, Writer writer);
-  // Counts the image, and writes it when a directory was given.
+  void Attach(const Image& image);
+  void Pump();
   void Present(const Image& image);
 
-  uint64_t Presented() const { return presents_; }
+  // How many images the window would have shown.
+  uint64_t Shown() const { return shown_; }
   // The first frame file that could not be written, or empty.
   const std::string& Failure() const { return failure_; }
 
  private:
+  void Show(const Image& image);
+
   std::string dir_;
   Writer writer_;
-  uint64_t presents_ = 0;
+  const Image* attached_ = nullptr;
+  bool attached_shown_ = false;
+  uint64_t shown_version_ = 0;
+  uint64_t shown_ = 0;
   std::string failure_;
 };
 

@@ -145,19 +145,19 @@ bool ParseFile(std::string_view text, ScoreFileRead& file, std::string& why) {
 }
 
 // Decimal digits only: no sign, no blank, no fraction.
-bool ParseCount(std::string_view word, std::string_view token, uint32_t lowest, uint32_t& value,
-                std::string& why) {
+bool ParseCount(std::string_view word, std::string_view token, uint32_t lowest, uint32_t highest,
+                uint32_t& value, std::string& why) {
   uint64_t v = 0;
   bool ok = !token.empty();
   for (char c : token) {
     if (c < '0' || c > '9') ok = false;
     if (!ok) break;
     v = v * 10 + static_cast<uint64_t>(c - '0');
-    if (v > std::numeric_limits<uint32_t>::max()) ok = false;
+    if (v > highest) ok = false;
   }
   if (!ok || v < lowest) {
-    why = std::string(word) + " needs a whole number from " + std::to_string(lowest) +
-          " to 4294967295, got " + Quoted(token);
+    why = std::string(word) + " needs a whole number from " + std::to_string(lowest) + " to " +
+          std::to_string(highest) + ", got " + Quoted(token);
     return false;
   }
   value = static_cast<uint32_t>(v);
@@ -231,10 +231,10 @@ bool ParseJournalLine(std::string_view line, JournalEntry& e, std::string& why) 
     }
   } else if (word == "tick") {
     e.kind = JournalKind::Tick;
-    return ParseCount(word, rest, 0, e.tick, why);
+    return ParseCount(word, rest, 0, std::numeric_limits<uint32_t>::max(), e.tick, why);
   } else if (word == "repeat") {
     e.kind = JournalKind::Repeat;
-    return ParseCount(word, rest, 1, e.count, why);
+    return ParseCount(word, rest, 1, kJournalRepeatLimit, e.count, why);
   } else if (word == "pump" || word == "save") {
     e.kind = word == "pump" ? JournalKind::Pump : JournalKind::Save;
     return ParseFlag(word, rest, e.flag, why);

@@ -15,6 +15,11 @@ namespace br {
 inline constexpr std::string_view kJournalHeader = "beatrecall-journal 1";
 // Longer lines are malformed, so a damaged file cannot make a line eat memory.
 inline constexpr size_t kJournalLineLimit = 1 << 20;
+// The most pairs one `repeat` line stands for, so that a replay's work is
+// bounded by the journal's length. Real sessions repeat a pair a few times
+// in a row at most (7, docs/replay.md has the figures), and the recorder
+// writes a longer run as several lines.
+inline constexpr uint32_t kJournalRepeatLimit = 1000;
 
 // One answer, named after what the game asked for.
 enum class JournalKind : uint8_t {

@@ -37,9 +37,13 @@ class JournalPlatform final : public Platform {
     frames_.WriteTo(std::move(dir), std::move(writer));
   }
 
-  void AttachImage(const Image&) override {}
+  void AttachImage(const Image& image) override { frames_.Attach(image); }
   uint32_t TickCount() override { return Take(JournalKind::Tick).tick; }
-  bool PumpEvents(int32_t) override { return Take(JournalKind::Pump).flag; }
+  // Shows the attached image if it changed, as the session's window did.
+  bool PumpEvents(int32_t) override {
+    frames_.Pump();
+    return Take(JournalKind::Pump).flag;
+  }
   bool KeyDown(Key key) override { return Take(JournalKind::Key, key).flag; }
   void Present(const Image& image) override { frames_.Present(image); }
   MidiOutput& Midi() override { return midi_; }
@@ -55,7 +59,7 @@ class JournalPlatform final : public Platform {
   // there too.
   void Finish();
 
-  uint64_t FramesPresented() const { return frames_.Presented(); }
+  uint64_t FramesShown() const { return frames_.Shown(); }
   const std::string& FrameFailure() const { return frames_.Failure(); }
 
  private:

@@ -3,19 +3,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/replay/output_file.h"
+
 namespace br {
 namespace {
 
 constexpr std::chrono::milliseconds kFlushEvery{1000};
+// How often the flusher looks; a line waits at most kFlushEvery plus this.
+constexpr std::chrono::milliseconds kFlusherLooks{200};
 constexpr size_t kBufferBytes = 64 * 1024;
 
 }  // namespace
 
 std::unique_ptr<LineFile> LineFile::Create(const std::string& path, std::string what,
                                            std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  const OutputFile out = OpenOutputFile(path, "beatrecall", what);
+  std::FILE* file = out.file;
   if (file == nullptr) {
-    error = "cannot write the " + what + " '" + path + "': " + std::strerror(errno);
+    error = "cannot write the " + what + " '" + path + "': " + out.why;
     return nullptr;
   }
   std::setvbuf(file, nullptr, _IOFBF, kBufferBytes);
@@ -23,24 +28,48 @@ std::unique_ptr<LineFile> LineFile::Create(const std::string& path, std::string 
 }
 
 LineFile::LineFile(std::FILE* file, std::string path, std::string what)
-    : file_(file), path_(std::move(path)), what_(std::move(what)) {}
+    : file_(file), path_(std::move(path)), what_(std::move(what)) {
+  flusher_ = std::thread([this] { FlushLater(); });
+}
 
 LineFile::~LineFile() { Close(); }
 
 void LineFile::Line(std::string_view line) {
+  const std::lock_guard<std::mutex> hold(mutex_);
   if (failed_ || file_ == nullptr) return;
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
       std::fputc('\n', file_) == EOF) {
     Fail(errno);
     return;
   }
+  unflushed_ = true;
+  FlushWhenDue();
+}
+
+void LineFile::FlushWhenDue() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - flushed_ < kFlushEvery) return;
+  if (!unflushed_ || now - flushed_ < kFlushEvery) return;
   flushed_ = now;
+  unflushed_ = false;
   if (std::fflush(file_) != 0) Fail(errno);
 }
 
+// The game may write nothing for long stretches; this flushes what is left.
+void LineFile::FlushLater() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  while (!closing_) {
+    wake_.wait_for(hold, kFlusherLooks);
+    if (!closing_ && !failed_ && file_ != nullptr) FlushWhenDue();
+  }
+}
+
 bool LineFile::Close() {
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    closing_ = true;
+  }
+  wake_.notify_all();
+  if (flusher_.joinable()) flusher_.join();
   if (file_ == nullptr) return !failed_;
   const int flushed = std::fflush(file_) == 0 ? 0 : errno;
   const int closed = std::fclose(file_) == 0 ? 0 : errno;

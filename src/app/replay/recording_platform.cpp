@@ -27,7 +27,8 @@ void RecordingPlatform::Record(const JournalEntry& entry) {
   if (first_half || second_half) {
     half_ = first_half;
     if (second_half) ++repeats_;
-    if (repeats_ == UINT32_MAX || std::chrono::steady_clock::now() - written_ >= kHoldAtMost)
+    if (repeats_ == kJournalRepeatLimit ||
+        std::chrono::steady_clock::now() - written_ >= kHoldAtMost)
       WriteHeld();
     return;
   }

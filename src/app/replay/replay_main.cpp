@@ -1,5 +1,6 @@
 // beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT|JOURNAL
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/replay/journal_replay.h"
+#include "app/replay/output_file.h"
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
 #include "render/soft/glyph_atlas.h"
@@ -19,9 +21,25 @@
 
 namespace {
 
+#ifndef BR_VERSION
+#define BR_VERSION "unknown"
+#endif
+
 // A journal of a real session goes where the script goes.
 constexpr const char* kUsage =
-    "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n";
+    "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"
+    "       beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] JOURNAL\n";
+
+constexpr const char* kHelp =
+    "Plays the whole game against a SCRIPT of keys, clock and closing, or again\n"
+    "against the JOURNAL that 'beatrecall --record' wrote, and writes its trace.\n\n"
+    "  --trace FILE   write the trace to FILE instead of standard output\n"
+    "  --frames DIR   write each image the window would show as DIR/000001.png, ...\n"
+    "  --glyphs FILE  draw the frames with the web page's canvas and this glyph atlas\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n\n"
+    "A file whose first line begins 'beatrecall-journal' is a journal; anything\n"
+    "else is a script. See beatrecall-replay(1).\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "beatrecall-replay: %s\n", message.c_str());
@@ -49,9 +67,14 @@ int main(int argc, char** argv) {
   bool have_trace = false, have_frames = false, have_glyphs = false, have_script = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
+    if (arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version") {
+      if (arg == "-h" || arg == "--help") {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+      } else {
+        std::fputs("beatrecall-replay " BR_VERSION "\n", stdout);
+      }
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (arg == "--trace" || arg == "--frames" || arg == "--glyphs") {
       bool& seen = arg == "--trace" ? have_trace : arg == "--frames" ? have_frames : have_glyphs;
@@ -97,10 +120,15 @@ int main(int argc, char** argv) {
 
   std::FILE* out = stdout;
   if (have_trace) {
-    out = std::fopen(trace_path.c_str(), "wb");
-    if (out == nullptr)
-      return Fail("cannot write trace '" + trace_path + "': " + std::strerror(errno));
+    const br::OutputFile file = br::OpenOutputFile(trace_path, "beatrecall-replay", "trace");
+    if (file.file == nullptr) return Fail("cannot write trace '" + trace_path + "': " + file.why);
+    out = file.file;
   }
+  // As in the game: a trace that cannot be written (a closed pipe, a
+  // file-size limit) costs exit status 1, and the run still goes on to its
+  // saves.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   br::FileTrace trace(out);
   int status = journal ? br::RunJournalReplayFile(script_path, summary, trace, frames_dir,
                                                   make_canvas)

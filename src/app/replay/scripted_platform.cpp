@@ -27,6 +27,7 @@ uint32_t ScriptedPlatform::TickCount() {
 }
 
 bool ScriptedPlatform::PumpEvents(int32_t) {
+  frames_.Pump();
   ++elapsed_;
   return elapsed_ >= close_ms_;
 }

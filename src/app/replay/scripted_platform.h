@@ -24,14 +24,15 @@ class ScriptedPlatform final : public Platform {
   ScriptedPlatform(const Script& script, MidiOutput& midi,
                    std::string score_path = kHiScoreFileName);
 
-  // Every later Present writes DIR/000001.png, DIR/000002.png, ...
+  // Every later image the window would show is written to DIR/000001.png,
+  // DIR/000002.png, ...
   void WriteFramesTo(std::string dir, FrameWriter writer);
 
-  // No window to show it in: frames leave only through Present.
-  void AttachImage(const Image&) override {}
+  void AttachImage(const Image& image) override { frames_.Attach(image); }
   // (tick + elapsed) mod 2^32.
   uint32_t TickCount() override;
-  // One millisecond passes; true from the close time on.
+  // Shows the attached image if it changed; one millisecond passes; true
+  // from the close time on.
   bool PumpEvents(int32_t ms_left) override;
   bool KeyDown(Key key) override;
   void Present(const Image& image) override;
@@ -47,7 +48,7 @@ class ScriptedPlatform final : public Platform {
   }
 
   uint64_t Elapsed() const { return elapsed_; }
-  uint64_t FramesPresented() const { return frames_.Presented(); }
+  uint64_t FramesShown() const { return frames_.Shown(); }
   // The first frame file that could not be written, or empty.
   const std::string& FrameFailure() const { return frames_.Failure(); }
 

@@ -2,11 +2,12 @@
 # Makes the README's screenshots: each replay script of tests/screens runs
 # through beatrecall-replay --frames, and its last frame, enlarged 2x pixel
 # for pixel, becomes docs/screens/NAME.png. The same build and font package
-# give the same files again.
-#   tools/make_screens.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, docs/screens)
+# give the same files again; made_with.txt names the font package, for the
+# test that holds the committed screens against new ones.
+#   tools/gen/make_screens.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, docs/screens)
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 out=${2:-$here/docs/screens}
 replay=$build/beatrecall-replay
@@ -30,3 +31,5 @@ for name in title recall_listen input_game game_over; do
   "$enlarge" 2 "$run/frames/$last" "$out/$name.png"
   echo "$out/$name.png (frame $last)"
 done
+dpkg-query -W -f '${Package} ${Version}\n' fonts-noto-cjk > "$out/made_with.txt" 2>/dev/null ||
+  echo "fonts-noto-cjk unknown" > "$out/made_with.txt"

@@ -8,7 +8,7 @@ answer is a Perfect or a Great, which refill the life gauge, so the game lasts
 as long as the script does. The timing follows the scripted platform: one pump
 a millisecond, a frame WaitMs(25), the title's reads at 25 and 50 ms.
 
-    tools/long_recall_game.py 10 [hard|easy] > game.txt
+    tools/gen/long_recall_game.py 10 [hard|easy] > game.txt
     time build/beatrecall-replay --trace game.trace game.txt
 """
 import os

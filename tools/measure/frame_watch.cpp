@@ -1,4 +1,4 @@
-// Watches a program's window from outside, for tools/measure.py: starts the
+// Watches a program's window from outside, for tools/measure/measure.py: starts the
 // command, waits for its window, and notes when the window first shows a
 // given pixel (the first frame), when each later frame reaches the X server
 // (Damage events), the CPU the program takes on its title and in play, and

@@ -2,7 +2,7 @@
 // shell's frame wait (FramePacer) plus a small draw, six key reads and a
 // Present, as the play loop runs them; then a stretch of the Space wait's
 // pump-and-read loop. Prints the frame period and the CPU share. The game
-// beside a bare window is measured by tools/measure.py.
+// beside a bare window is measured by tools/measure/measure.py.
 //   xvfb-run -a ./br_frame_pacing [frames]
 #include <sys/resource.h>
 

@@ -8,7 +8,7 @@ from outside, presses Space once between the title stretch and the play
 stretch, and asks the window to close. The game and the floor alternate, run
 after run, and every figure is printed with its ratio to the floor's.
 
-    tools/measure.py [--build DIR] [--runs N] [--seconds S] [--loaded] [--starts N]
+    tools/measure/measure.py [--build DIR] [--runs N] [--seconds S] [--loaded] [--starts N]
 
   --loaded     pin the game and the floor to cores 0 and 1 beside two busy
                loops there (the X server and the watcher run on the other cores)

@@ -7,7 +7,7 @@ the frame that reads it: every answer is Perfect, so the game lasts as long
 as the script does. The timing follows the scripted platform: one pump a
 millisecond, a frame WaitMs(25), the title's Space read at 25 ms.
 
-    tools/long_input_game.py 10 > game.txt
+    tools/gen/long_input_game.py 10 > game.txt
     time build/beatrecall-replay --trace /dev/null game.txt
 """
 import os
