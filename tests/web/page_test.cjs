@@ -70,11 +70,16 @@ function placesShown(trace) {
 async function main() {
   fs.rmSync(work, {recursive: true, force: true});
   fs.mkdirSync(work, {recursive: true});
-  // The native runner's title, the first frame it presents.
+  // The native runner's title: its frames are those its window would show,
+  // the picture before the title first; the script ends on the unchanged
+  // title, so the first title frame is the first equal to the last.
   const frames = path.join(work, 'native-title');
   execFileSync(nativeReplay, ['--frames', frames, path.join(screens, 'title.script')],
                {cwd: work, stdio: ['ignore', 'ignore', 'inherit']});
-  const nativeTitle = readPng(path.join(frames, '000001.png'));
+  const frameFiles = fs.readdirSync(frames).filter((f) => f.endsWith('.png')).sort();
+  const last = fs.readFileSync(path.join(frames, frameFiles[frameFiles.length - 1]));
+  const titleFile = frameFiles.find((f) => fs.readFileSync(path.join(frames, f)).equals(last));
+  const nativeTitle = readPng(path.join(frames, titleFile));
 
   const {server, url} = await serve(site);
   const {browser, close} = await launch();
@@ -134,7 +139,7 @@ async function main() {
     const pixels = await page.evaluate(() => Array.from(
         document.getElementById('screen').getContext('2d').getImageData(0, 0, 300, 150).data));
     const title = compareFrames(pixels, nativeTitle);
-    check(title.ok, `the title matches the native runner's first frame ` +
+    check(title.ok, `the title matches the native runner's first title frame, ${titleFile} ` +
           `(${title.differing} pixels differ, by up to ${title.worst} levels)`);
 
     // A click starts the sound; Space then starts the first mode's game.

@@ -29,7 +29,11 @@ std::unique_ptr<LineFile> LineFile::Create(const std::string& path, std::string 
 
 LineFile::LineFile(std::FILE* file, std::string path, std::string what)
     : file_(file), path_(std::move(path)), what_(std::move(what)) {
+#ifndef __EMSCRIPTEN__
   flusher_ = std::thread([this] { FlushLater(); });
+#endif
+  // The page has no threads; its files live in its memory, and it flushes
+  // them itself before it reads them.
 }
 
 LineFile::~LineFile() { Close(); }
