@@ -210,9 +210,10 @@ class Display:
             return os.path.exists(os.path.join(runtime, socket)) and self._x_window("--class", "weston")
 
         self._weston_window = _wait_for("weston did not start", ready, 20)
-        # Its X window takes the keys; the pointer rests on it, away from where windows open.
+        # Its X window takes the keys; the pointer starts in its top left corner, where
+        # no window opens.
         self._xdotool("windowmove", self._weston_window, "0", "0")
-        self._xdotool("mousemove", str(SCREEN_WIDTH - 5), str(SCREEN_HEIGHT - 5))
+        self._xdotool("mousemove", "0", "0")
         self._xdotool("windowfocus", "--sync", self._weston_window)
         # Weston draws its background once it runs its shell.
         _wait_for("weston shows no desktop", lambda: self._pixel_at(50, 50) == DESKTOP_COLOUR, 20)
@@ -327,8 +328,19 @@ class Display:
         time.sleep(hold_ms / 1000)
         self._xdotool("keyup", key)
 
+    def move_pointer(self, x, y):
+        """Glides the pointer to (x, y) on the screen. Weston's X11 back end follows the
+        pointer's moves by small steps; a jump to the far side of its window it misses."""
+        loc = self._xdotool("getmouselocation")
+        cx, cy = (int(v) for v in re.match(r"x:(-?\d+) y:(-?\d+)", loc).groups())
+        while (cx, cy) != (x, y):
+            dx, dy = max(-40, min(40, x - cx)), max(-40, min(40, y - cy))
+            self._xdotool("mousemove_relative", "--", str(dx), str(dy))
+            cx, cy = cx + dx, cy + dy
+        time.sleep(0.1)
+
     def click(self, x, y):
-        self._xdotool("mousemove", "--sync", str(x), str(y))
+        self.move_pointer(x, y)
         self._xdotool("click", "1")
 
     def close_button(self):
@@ -347,8 +359,7 @@ class Display:
             return
         x, y = self.close_button()
         self.click(x, y)
-        # The pointer goes back to its corner, off any window.
-        self._xdotool("mousemove", str(SCREEN_WIDTH - 5), str(SCREEN_HEIGHT - 5))
+        self.move_pointer(0, 0)  # back to its corner, off any window
 
     def weston_log(self):
         return self._tail(getattr(self, "_weston_log", ""))
