@@ -121,6 +121,17 @@ class GameWindowOnEachStack(unittest.TestCase):
                     d.screenshot(os.path.join(self.scratch, "title-%s-%d.png" % (kind, scale)))
                 self.assertEqual(title_off, 0, "the title differs from the replay's first frame")
 
+                if kind == "wayland":
+                    # libdecor's title bar offers no maximise: neither its button (left of
+                    # the close) nor a double click on the bar changes the window.
+                    x, y, w, h = geometry
+                    d.click(x + w - 36, y - 12)
+                    d.click(x + w // 2, y - 12)
+                    d.click(x + w // 2, y - 12)
+                    d.move_pointer(0, 0)  # its sprite off the picture
+                    time.sleep(0.5)
+                    self.assertEqual(d.find_game_window(), geometry, "the window changed size")
+
                 d.press("space")
                 time.sleep(1.5)  # the play screen slides in for 0.7 s
                 w, _, picture = d.picture()
