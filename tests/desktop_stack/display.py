@@ -292,8 +292,8 @@ class Display:
         return (left, bottom - width // 2 + 1, width, width // 2)
 
     def find_game_window(self, timeout=10):
-        """Waits until the game's window is shown; gives (x, y, width, height) of its picture
-        (the client area, without any title bar) in screen pixels."""
+        """Waits until the game's window is shown with a first frame in it; gives (x, y, width,
+        height) of its picture (the client area, without any title bar) in screen pixels."""
         if self.kind == "x11":
             def shown():
                 window = self._x_window("--name", "^Beatrecall$")
@@ -303,7 +303,7 @@ class Display:
             # Without a window manager nothing gives the window the keys: give them to it.
             self._xdotool("windowfocus", "--sync", self._game_window)
             self._geometry = self._x11_geometry(self._game_window)
-            return self._geometry
+            return self._wait_for_a_frame(timeout)
 
         # Under weston the window is a surface inside weston's own X window: it is found by
         # its picture, once that is a whole number of images wide and holds still.
@@ -316,6 +316,15 @@ class Display:
             return box if ok else None
 
         self._geometry = _wait_for("no game window under weston", settled, timeout)
+        return self._wait_for_a_frame(timeout)
+
+    def _wait_for_a_frame(self, timeout):
+        """The window opens in the back colour alone; the game's first frame is more."""
+        def drawn():
+            _, _, rgb = self.picture()
+            return rgb.count(rgb[:3]) * 3 != len(rgb)
+
+        _wait_for("the game's window shows no frame", drawn, timeout)
         return self._geometry
 
     # -- what the player does --------------------------------------------------
