@@ -164,7 +164,8 @@ class Display:
         """A whole environment for the game: base (os.environ) without the other display's
         variables, plus env."""
         env = dict(os.environ if base is None else base)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"):
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER",
+                     "XDG_RUNTIME_DIR"):
             env.pop(name, None)
         env.update(self.env)
         return env
@@ -219,6 +220,12 @@ class Display:
         _wait_for("weston shows no desktop", lambda: self._pixel_at(50, 50) == DESKTOP_COLOUR, 20)
         self.env = {"WAYLAND_DISPLAY": socket, "XDG_RUNTIME_DIR": runtime,
                     "SDL_VIDEODRIVER": "wayland"}
+        # Under AddressSanitizer: Mesa and libdecor, which SDL loads for a Wayland window
+        # and unloads at SDL_Quit, leave allocations that the leak check finds at exit in
+        # libraries no longer there, so that no suppression can name them. The other checks
+        # stay, and the game's own leaks are checked on X11.
+        if "ASAN_OPTIONS" in os.environ:
+            self.env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
 
     # -- what the player sees -------------------------------------------------
 
