@@ -24,6 +24,7 @@ import zlib
 
 # The whole screen: a window at scale 8 (2400 x 1200) and its title bar fit.
 SCREEN_WIDTH, SCREEN_HEIGHT = 2560, 1440
+BACK_COLOUR = bytes((187, 187, 187))  # the game's, which its window opens in
 DESKTOP_COLOUR = (16, 32, 48)  # weston's background here: nothing the game draws
 BRIGHT = bytes(1 if v > 80 else 0 for v in range(256))  # a byte table: channels above the desktop's
 
@@ -326,10 +327,10 @@ class Display:
         return self._wait_for_a_frame(timeout)
 
     def _wait_for_a_frame(self, timeout):
-        """The window opens in the back colour alone; the game's first frame is more."""
+        """The window opens in the back colour alone; a first frame shows more."""
         def drawn():
             _, _, rgb = self.picture()
-            return rgb.count(rgb[:3]) * 3 != len(rgb)
+            return rgb.count(BACK_COLOUR) * 3 != len(rgb)
 
         _wait_for("the game's window shows no frame", drawn, timeout)
         return self._geometry
