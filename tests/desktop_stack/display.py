@@ -2,8 +2,9 @@
 
     with Display("x11") as d:        # an Xvfb of its own
     with Display("wayland") as d:    # weston on its X11 back end, inside an Xvfb of its own
-        game = subprocess.Popen([...], env={**os.environ, **d.env})
-        x, y, w, h = d.find_game_window()
+        game = subprocess.Popen([...], env=d.game_env())  # os.environ, the host's display
+                                                          # variables out, d.env in
+        x, y, w, h = d.find_game_window()   # the picture, once a first frame is in it
         d.press("space"); d.screenshot("title.png"); d.close_game()
 
 Everything is seen and done from outside the game: the screenshot is the Xvfb's
