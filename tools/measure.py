@@ -23,7 +23,8 @@ after run, and every figure is printed with its ratio to the floor's.
   --wayland    measure the title under weston instead (native Wayland, weston
                on its X11 back end inside an Xvfb, one each): the game's CPU
                against br_floor --renderer, which presents its 300 x 150 image
-               through SDL's renderer as the game does there; --scale N for both
+               through SDL's renderer as the game does there; --scale N for
+               both; with sound as above, or with --silent none
   --seconds S  length of the title stretch and of the play stretch (20, at
                most 24: a game nobody answers ends then). The p99 of a stretch
                of 20 s is its 8th longest frame; of 10 s only the 4th, which
@@ -262,16 +263,23 @@ def cpu_seconds(pid):
 
 def wayland_title(args, build, display):
     """CPU on the title of the game and of its floor, each under a weston of its own."""
-    env_extra = {"SDL_AUDIODRIVER": "dummy"}
     probe = os.path.join(build, "br_window_probe")
     cmds = {"game": [os.path.join(build, "beatrecall"), "--scale", str(args.scale)],
             "floor": [os.path.join(build, "br_floor"), "--renderer", "--scale", str(args.scale)]}
+    work = tempfile.mkdtemp(prefix="br_measure_")
+    # As on X11: sound through SDL's disk driver, the floor with the game's synthesizer; with
+    # --silent neither has any.
+    if args.silent:
+        env_of = lambda name: {"SDL_AUDIODRIVER": "none"}
+    else:
+        cmds["floor"].append("--synth")
+        env_of = lambda name: {"SDL_AUDIODRIVER": "disk",
+                               "SDL_DISKAUDIOFILE": os.path.join(work, f"audio-{name}.raw")}
     pin = (lambda c: ["taskset", "-c", "0,1"] + c) if args.loaded else (lambda c: c)
     busy = [subprocess.Popen(["taskset", "-c", "0,1", "sh", "-c", "while :; do :; done"])
             for _ in range(2 if args.loaded else 0)]
     batches = [["game", "floor"]] if args.together else [["game"], ["floor"]]
     results = {name: [] for name in cmds}
-    work = tempfile.mkdtemp(prefix="br_measure_")
     try:
         for _ in range(args.runs):
             for batch in batches:
@@ -279,7 +287,7 @@ def wayland_title(args, build, display):
                     running = {}
                     for name in batch:
                         d = stack.enter_context(display.Display("wayland", probe=probe))
-                        env = dict(d.game_env(), **env_extra)
+                        env = dict(d.game_env(), **env_of(name))
                         p = subprocess.Popen(pin(cmds[name]), env=env, cwd=work,
                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                         running[name] = (d, p)

@@ -324,7 +324,11 @@ class Display:
             last[0] = box
             return box if ok else None
 
-        self._geometry = _wait_for("no game window under weston", settled, timeout)
+        try:
+            self._geometry = _wait_for("no game window under weston", settled, timeout)
+        except TimeoutError:
+            raise TimeoutError("no game window under weston; the bright part of the screen: %s"
+                               % (last[0],)) from None
         return self._wait_for_a_frame(timeout)
 
     def _wait_for_a_frame(self, timeout):
