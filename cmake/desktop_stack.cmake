@@ -1,0 +1,15 @@
+# The desktop-stack tests: the real game on the display and sound stacks
+# players have, each started as an ordinary user's own (Xvfb, weston on its
+# X11 back end; the sound servers in a file of their own). Their programs are
+# on setup.sh's test list; a missing one fails the test, never skips it.
+if(NOT BUILD_TESTING)
+  return()
+endif()
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+
+add_test(NAME desktop_stack_window
+         COMMAND ${Python3_EXECUTABLE} ${BR_TESTS}/desktop_stack/window_test.py)
+set_tests_properties(desktop_stack_window PROPERTIES
+  LABELS desktop-stack
+  TIMEOUT 180
+  ENVIRONMENT "BR_BUILD=${CMAKE_BINARY_DIR};BR_WINDOW_PROBE=$<TARGET_FILE:br_window_probe>")
