@@ -1,0 +1,19 @@
+#include "sound/fluid/audio_stream_name.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace br {
+
+void NameAudioStream() {
+  // SDL's PulseAudio and PipeWire drivers: the client's and the stream's name.
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAudioStreamName);
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kAudioStreamName);
+  // Through ALSA, the PulseAudio plugin names its client after the
+  // executable; libpulse lets the environment replace a client property.
+  constexpr int kKeepTheUsers = 0;
+  setenv("PULSE_PROP_application.name", kAudioStreamName, kKeepTheUsers);
+}
+
+}  // namespace br
