@@ -1,15 +1,18 @@
 # The desktop platform: the SDL2 window, its keys and its icon; the window
 # tests under Xvfb; the frame pacing measurement; the icons for the menus.
 pkg_check_modules(BR_X11 REQUIRED IMPORTED_TARGET x11)
+# The frame's wait blocks on the Wayland connection as on the X one.
+pkg_check_modules(BR_WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
 
 add_library(br_desktop STATIC
   ${BR_SRC}/app/desktop/desktop_platform.cpp
   ${BR_SRC}/app/desktop/display_wait.cpp
   ${BR_SRC}/app/desktop/time_slice.cpp
   ${BR_SRC}/app/desktop/window_icon.cpp
+  ${BR_SRC}/app/desktop/window_presenter.cpp
   ${BR_SRC}/app/desktop/x11_window_hints.cpp)
 target_link_libraries(br_desktop PUBLIC br_game br_render br_sound br_store
-                      PRIVATE PkgConfig::SDL2 PkgConfig::BR_X11)
+                      PRIVATE PkgConfig::SDL2 PkgConfig::BR_X11 PkgConfig::BR_WAYLAND)
 
 # The icon as PNGs for the desktop's menus and software centres, drawn from
 # the same table: the 32 x 32 art and its whole-pixel enlargements.

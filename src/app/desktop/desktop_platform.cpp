@@ -6,14 +6,14 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "app/desktop/display_wait.h"
 #include "app/desktop/time_slice.h"
 #include "app/desktop/window_icon.h"
+#include "app/desktop/window_presenter.h"
 #include "app/desktop/x11_window_hints.h"
 #include "render/image.h"
-#include "render/palette.h"
 
 namespace br {
 namespace {
@@ -35,10 +35,37 @@ constexpr std::chrono::microseconds kTimeSlice{500};
 // the key reads of a Space wait, a frame's time (a key press ends it at once).
 constexpr milliseconds kKeyWaitRest{25};
 
-[[noreturn]] void NoWindow(const char* why) {
-  std::fprintf(stderr, "beatrecall: cannot open the game window: %s\n", why);
+// SDL's reason may be empty (a driver that fails without saying why).
+[[noreturn]] void NoWindow(const char* why, const char* otherwise) {
+  std::fprintf(stderr, "beatrecall: cannot open the game window: %s\n",
+               why != nullptr && *why != '\0' ? why : otherwise);
   SDL_Quit();
   std::exit(1);
+}
+
+constexpr const char* kNoDisplay = "no desktop display to show it on (is DISPLAY or WAYLAND_DISPLAY set?)";
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Without any display to connect to, SDL would still try each of its back
+// ends, and libwayland prints a line of its own when it finds no runtime
+// folder; the player gets the game's line alone. A driver asked for by name
+// (the console's kmsdrm, say) is still tried.
+bool NoDisplayToTry() {
+  return !Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY") &&
+         !Set("WAYLAND_SOCKET");
+}
+
+// The window's class on X11 and app_id on Wayland, which desktops match with
+// beatrecall.desktop for the dock's icon: SDL 2.26 takes them from these
+// variables, else from the executable's name, which a wrapper or a rename
+// changes. A player's own setting is kept.
+void NameTheWindowClass() {
+  setenv("SDL_VIDEO_X11_WMCLASS", "beatrecall", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "beatrecall", 0);
 }
 
 // When no display answers, SDL quietly picks a driver that shows nothing;
@@ -50,38 +77,6 @@ bool ShowsNothingUnasked(const char* driver) {
     if (SDL_strcasecmp(driver, name) == 0) shows_nothing = true;
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   return shows_nothing && (asked == nullptr || SDL_strcasestr(asked, driver) == nullptr);
-}
-
-// One image row widened to width pixels, each pixel repeated S times; a
-// constant S lets the compiler unroll and vectorise the copies.
-template <int S>
-void WidenRow(const uint32_t* in, uint32_t* out, int width) {
-  const int whole = width / S;
-  for (int x = 0; x < whole; ++x)
-    for (int k = 0; k < S; ++k) out[x * S + k] = in[x];
-  for (int x = whole * S; x < width; ++x) out[x] = in[x / S];  // a block cut by the window's edge
-}
-
-using RowWidener = void (*)(const uint32_t*, uint32_t*, int);
-constexpr std::array<RowWidener, kMaxScale> kWideners = {
-    WidenRow<1>, WidenRow<2>, WidenRow<3>, WidenRow<4>,
-    WidenRow<5>, WidenRow<6>, WidenRow<7>, WidenRow<8>,
-};
-
-// Each image pixel becomes a scale x scale block: a row is widened once,
-// then copied down for the rows of its block. Only the part that fits in
-// width x height is written.
-void ScaleInto(const Image& image, int scale, uint32_t* out, int out_pitch_bytes, int width,
-               int height) {
-  auto* bytes = reinterpret_cast<uint8_t*>(out);
-  const size_t row_bytes = static_cast<size_t>(width) * 4;
-  const RowWidener widen = kWideners[static_cast<size_t>(scale - 1)];
-  for (int y = 0; y < height; y += scale) {
-    auto* row = reinterpret_cast<uint32_t*>(bytes + static_cast<ptrdiff_t>(y) * out_pitch_bytes);
-    widen(&image.pixels[static_cast<size_t>((y / scale) * Image::kWidth)], row, width);
-    for (int dy = 1; dy < scale && y + dy < height; ++dy)
-      std::memcpy(bytes + static_cast<ptrdiff_t>(y + dy) * out_pitch_bytes, row, row_bytes);
-  }
 }
 
 void SetIcon(SDL_Window* window) {
@@ -118,16 +113,19 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
   // usual slices. Where the kernel cannot, frames are made up by the pacer.
   AskForShortTimeSlices(kTimeSlice);
 
-  // A plain window surface: a GL-backed one costs ten times the memory,
-  // some thirty threads and a millisecond a frame for a 300 x 150 picture.
+  // A plain window surface where the driver has one: SDL's GL-backed stand-in
+  // costs ten times the memory, some thirty threads and a millisecond a frame
+  // for a 300 x 150 picture. Where it has none, WindowPresenter draws through
+  // a renderer of its own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) NoWindow(SDL_GetError());
-  if (ShowsNothingUnasked(SDL_GetCurrentVideoDriver()))
-    NoWindow("no desktop display to show it on (is DISPLAY or WAYLAND_DISPLAY set?)");
+  NameTheWindowClass();
+  if (NoDisplayToTry()) NoWindow(kNoDisplay, kNoDisplay);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) NoWindow(SDL_GetError(), "SDL found no video driver to use");
+  if (ShowsNothingUnasked(SDL_GetCurrentVideoDriver())) NoWindow(kNoDisplay, kNoDisplay);
 
   window_ = SDL_CreateWindow("Beatrecall", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              Image::kWidth, Image::kHeight, SDL_WINDOW_HIDDEN);
-  if (window_ == nullptr) NoWindow(SDL_GetError());
+  if (window_ == nullptr) NoWindow(SDL_GetError(), "the display refused a window");
   // Sized before it is shown, for the display it opened on, and centred there
   // again as SDL centres a new window.
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
@@ -141,15 +139,13 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                           SDL_WINDOWPOS_CENTERED_DISPLAY(display));
   }
+  std::string why;
+  presenter_ = WindowPresenter::Make(window_, scale_, why);
+  if (presenter_ == nullptr) NoWindow(why.c_str(), "no way to draw in it");
   SetIcon(window_);
   AskForMoveAndCloseOnly(window_);
   SDL_ShowWindow(window_);
-
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) NoWindow(SDL_GetError());
-  SDL_FillRect(surface, nullptr,
-               SDL_MapRGB(surface->format, kBackColour.r, kBackColour.g, kBackColour.b));
-  SDL_UpdateWindowSurface(window_);
+  presenter_->ShowBackColour();
 
   display_wait_ = std::make_unique<DisplayWait>(window_);
 
@@ -161,6 +157,7 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
 }
 
 DesktopPlatform::~DesktopPlatform() {
+  presenter_.reset();  // its renderer goes before the window
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -184,7 +181,7 @@ bool DesktopPlatform::PumpEvents(int32_t ms_left) {
   if (image_ != nullptr && (repaint_ || image_->version != shown_version_)) {
     Show(*image_);
   } else if (repaint_) {
-    SDL_UpdateWindowSurface(window_);  // nothing attached: the surface still holds the back colour
+    presenter_->ShowBackColour();  // nothing attached yet
   }
   repaint_ = false;
 
@@ -215,29 +212,7 @@ void DesktopPlatform::Reseed() {
 }
 
 void DesktopPlatform::Show(const Image& image) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  const bool lock = SDL_MUSTLOCK(surface);
-  if (lock && SDL_LockSurface(surface) != 0) return;
-  // A window manager that ignores the size hints may give the window another
-  // size: copy only what fits, and show the back colour around it.
-  const int width = std::min(surface->w, Image::kWidth * scale_);
-  const int height = std::min(surface->h, Image::kHeight * scale_);
-  if (surface->w != Image::kWidth * scale_ || surface->h != Image::kHeight * scale_)
-    SDL_FillRect(surface, nullptr,
-                 SDL_MapRGB(surface->format, kBackColour.r, kBackColour.g, kBackColour.b));
-  // The image is 0x00RRGGBB per pixel, which SDL calls RGB888, as X11's
-  // usual 24-bit visual is: then it is enlarged straight into the window.
-  if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-    ScaleInto(image, scale_, static_cast<uint32_t*>(surface->pixels), surface->pitch, width, height);
-  } else {
-    scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    ScaleInto(image, scale_, scaled_.data(), width * 4, width, height);
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, scaled_.data(), width * 4,
-                      surface->format->format, surface->pixels, surface->pitch);
-  }
-  if (lock) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_);
+  presenter_->Show(image);
   if (&image == image_) shown_version_ = image.version;
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/window_scale.h"
 #include "game/platform.h"
@@ -20,6 +19,7 @@ union SDL_Event;
 namespace br {
 
 class DisplayWait;
+class WindowPresenter;
 
 struct DesktopSettings {
   // Each pixel of the image shown as a scale x scale block, 1 to kMaxScale;
@@ -67,7 +67,7 @@ class DesktopPlatform final : public Platform {
 
   SDL_Window* window_ = nullptr;
   int scale_ = 1;
-  std::vector<uint32_t> scaled_;  // the enlarged image, for a surface not in the image's format
+  std::unique_ptr<WindowPresenter> presenter_;
   const Image* image_ = nullptr;
   uint64_t shown_version_ = 0;
   bool repaint_ = false;

@@ -4,22 +4,41 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 
+#include <thread>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+#include <wayland-client-core.h>
+#endif
 
 namespace br {
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Blocks on the display's connection until it has something to read, a
+// signal arrives (SDL turns SIGTERM into a quit event, which ends the rest as
+// an event does) or the time is up; to the nanosecond, not the millisecond.
+bool PollConnection(int fd, Clock::duration left) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  pollfd connection{fd, POLLIN, 0};
+  return ppoll(&connection, 1, &timeout, nullptr) != 0;
+}
+
+}  // namespace
+
 DisplayWait::DisplayWait(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-    x_display_ = info.info.x11.display;
-#else
-  (void)window;
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) x_display_ = info.info.x11.display;
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (info.subsystem == SDL_SYSWM_WAYLAND) wl_display_ = info.info.wl.display;
 #endif
 }
 
@@ -32,15 +51,28 @@ bool DisplayWait::Until(Clock::time_point deadline) {
     // would never wake the poll.
     if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
     if (left <= Clock::duration::zero()) return false;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    // A signal (SDL turns SIGTERM into a quit event) ends the rest as an event does.
-    return ppoll(&connection, 1, &timeout, nullptr) != 0;
+    return PollConnection(ConnectionNumber(display), left);
   }
 #endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (wl_display_ != nullptr) {
+    auto* display = static_cast<wl_display*>(wl_display_);
+    // The same for events libwayland has read but not handed out (while the
+    // renderer waited for a buffer, say): prepare_read refuses while any wait.
+    if (wl_display_prepare_read(display) != 0) return true;
+    wl_display_flush(display);
+    wl_display_cancel_read(display);  // SDL's next pump reads them
+    if (left <= Clock::duration::zero()) return false;
+    return PollConnection(wl_display_get_fd(display), left);
+  }
+#endif
+  // Any other driver: SDL's own wait, which counts in whole milliseconds;
+  // the part of a millisecond after it is slept, not polled.
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-  return SDL_WaitEventTimeout(nullptr, ms > 0 ? static_cast<int>(ms) : 0) != 0;
+  if (ms > 0) return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) != 0;
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  std::this_thread::sleep_until(deadline);
+  return false;
 }
 
 }  // namespace br

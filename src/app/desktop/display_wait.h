@@ -11,8 +11,8 @@ namespace br {
 
 class DisplayWait {
  public:
-  // Waits on the X connection of the window; without one (another video
-  // driver), on SDL's own event wait, which counts in milliseconds.
+  // Waits on the window's X or Wayland connection; without one (another
+  // video driver), on SDL's own event wait.
   explicit DisplayWait(SDL_Window* window);
 
   // Blocks until an event of the display is waiting, a signal arrives or the
@@ -21,7 +21,8 @@ class DisplayWait {
   bool Until(std::chrono::steady_clock::time_point deadline);
 
  private:
-  void* x_display_ = nullptr;  // the window's Display*, when it has one
+  void* x_display_ = nullptr;   // the window's Display*, on X11
+  void* wl_display_ = nullptr;  // its wl_display*, on Wayland
 };
 
 }  // namespace br

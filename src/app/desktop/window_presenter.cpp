@@ -1,0 +1,171 @@
+#include "app/desktop/window_presenter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "app/window_scale.h"
+#include "render/image.h"
+#include "render/palette.h"
+
+namespace br {
+namespace {
+
+// One image row widened to width pixels, each pixel repeated S times; a
+// constant S lets the compiler unroll and vectorise the copies.
+template <int S>
+void WidenRow(const uint32_t* in, uint32_t* out, int width) {
+  const int whole = width / S;
+  for (int x = 0; x < whole; ++x)
+    for (int k = 0; k < S; ++k) out[x * S + k] = in[x];
+  for (int x = whole * S; x < width; ++x) out[x] = in[x / S];  // a block cut by the window's edge
+}
+
+using RowWidener = void (*)(const uint32_t*, uint32_t*, int);
+constexpr std::array<RowWidener, kMaxScale> kWideners = {
+    WidenRow<1>, WidenRow<2>, WidenRow<3>, WidenRow<4>,
+    WidenRow<5>, WidenRow<6>, WidenRow<7>, WidenRow<8>,
+};
+
+// Each image pixel becomes a scale x scale block: a row is widened once,
+// then copied down for the rows of its block. Only the part that fits in
+// width x height is written.
+void ScaleInto(const Image& image, int scale, uint32_t* out, int out_pitch_bytes, int width,
+               int height) {
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  const RowWidener widen = kWideners[static_cast<size_t>(scale - 1)];
+  for (int y = 0; y < height; y += scale) {
+    auto* row = reinterpret_cast<uint32_t*>(bytes + static_cast<ptrdiff_t>(y) * out_pitch_bytes);
+    widen(&image.pixels[static_cast<size_t>((y / scale) * Image::kWidth)], row, width);
+    for (int dy = 1; dy < scale && y + dy < height; ++dy)
+      std::memcpy(bytes + static_cast<ptrdiff_t>(y + dy) * out_pitch_bytes, row, row_bytes);
+  }
+}
+
+// The cheapest way where it exists: no GL, a few threads less, and on X11 a
+// shared-memory image the server copies straight to the screen.
+class SurfacePresenter final : public WindowPresenter {
+ public:
+  SurfacePresenter(SDL_Window* window, int scale) : window_(window), scale_(scale) {}
+
+  void Show(const Image& image) override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    const bool lock = SDL_MUSTLOCK(surface);
+    if (lock && SDL_LockSurface(surface) != 0) return;
+    // A window manager that ignores the size hints may give the window another
+    // size: copy only what fits, and show the back colour around it.
+    const int width = std::min(surface->w, Image::kWidth * scale_);
+    const int height = std::min(surface->h, Image::kHeight * scale_);
+    if (surface->w != Image::kWidth * scale_ || surface->h != Image::kHeight * scale_) Fill(surface);
+    // The image is 0x00RRGGBB per pixel, which SDL calls RGB888, as X11's
+    // usual 24-bit visual is: then it is enlarged straight into the window.
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+      ScaleInto(image, scale_, static_cast<uint32_t*>(surface->pixels), surface->pitch, width,
+                height);
+    } else {
+      scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+      ScaleInto(image, scale_, scaled_.data(), width * 4, width, height);
+      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, scaled_.data(), width * 4,
+                        surface->format->format, surface->pixels, surface->pitch);
+    }
+    if (lock) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  void ShowBackColour() override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    Fill(surface);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+ private:
+  static void Fill(SDL_Surface* surface) {
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, kBackColour.r, kBackColour.g, kBackColour.b));
+  }
+
+  SDL_Window* window_;
+  int scale_;
+  std::vector<uint32_t> scaled_;  // the enlarged image, for a surface not in the image's format
+};
+
+// The image goes up at its own size, 180 kB a frame whatever the scale, and
+// the renderer enlarges it by whole pixels (nearest, never smoothed).
+class TexturePresenter final : public WindowPresenter {
+ public:
+  TexturePresenter(SDL_Renderer* renderer, SDL_Texture* texture, int scale)
+      : renderer_(renderer), texture_(texture), scale_(scale) {}
+  ~TexturePresenter() override {
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+  }
+  TexturePresenter(const TexturePresenter&) = delete;
+  TexturePresenter& operator=(const TexturePresenter&) = delete;
+
+  void Show(const Image& image) override {
+    SDL_UpdateTexture(texture_, nullptr, image.pixels.data(), Image::kWidth * 4);
+    Clear();
+    const SDL_Rect whole{0, 0, Image::kWidth * scale_, Image::kHeight * scale_};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &whole);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void ShowBackColour() override {
+    Clear();
+    SDL_RenderPresent(renderer_);
+  }
+
+ private:
+  void Clear() {
+    SDL_SetRenderDrawColor(renderer_, kBackColour.r, kBackColour.g, kBackColour.b, 255);
+    SDL_RenderClear(renderer_);
+  }
+
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_;
+  int scale_;
+};
+
+std::string Reason(const char* fallback) {
+  const char* sdl = SDL_GetError();
+  return sdl != nullptr && *sdl != '\0' ? std::string(sdl) : std::string(fallback);
+}
+
+}  // namespace
+
+std::unique_ptr<WindowPresenter> WindowPresenter::Make(SDL_Window* window, int scale,
+                                                       std::string& why) {
+  SDL_ClearError();
+  if (SDL_GetWindowSurface(window) != nullptr)
+    return std::make_unique<SurfacePresenter>(window, scale);
+  const std::string no_surface = Reason("no window surface");
+
+  // No vsync: the game keeps its own 25 ms grid, and a present must not wait
+  // for the compositor's next frame.
+  SDL_ClearError();
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer == nullptr) {
+    why = "no way to draw in it: " + no_surface + "; no renderer: " +
+          Reason("no renderer for this display");
+    return nullptr;
+  }
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                           SDL_TEXTUREACCESS_STREAMING, Image::kWidth,
+                                           Image::kHeight);
+  if (texture == nullptr) {
+    why = "no texture for the picture: " + Reason("the renderer made none");
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  return std::make_unique<TexturePresenter>(renderer, texture, scale);
+}
+
+}  // namespace br
