@@ -12,19 +12,19 @@ struct PeriodChoice {
   int frames;
 };
 
-// Measured with tools/measure/audio_stacks.py: a 60 s game at 48 kHz into a
-// null sink beside a busy loop on every core, the sink's monitor recorded
-// and its dropouts counted; each row the smallest period with none. SDL's
-// PulseAudio driver asks the server for one period of buffering, SDL's ALSA
-// driver for two.
+// Measured with tools/measure/audio_stacks.py: play at 48 kHz into a null
+// sink beside a busy loop on each of the game's two cores, the sink's monitor
+// recorded and its dropouts counted; each row the smallest period tried that
+// had none. SDL's PulseAudio driver asks the server for about one period of
+// buffering, SDL's ALSA driver for two periods.
 constexpr PeriodChoice kPeriods[] = {
     // pipewire-pulse: clean at 256 (5.3 ms).
     {"pulseaudio", "PulseAudio (on PipeWire", 256},
-    // PulseAudio 16 drops at 256 (22 dropouts in 6.5 s of a count-in) and
-    // plays clean at 512 (10.7 ms).
-    {"pulseaudio", "", 512},
-    // Through the ALSA library, PulseAudio's plugin keeps both periods.
-    {"alsa", "", 256},
+    // PulseAudio 16: 5 dropouts in 19 s at 512 (10.7 ms), none at 768 (16 ms).
+    {"pulseaudio", "", 768},
+    // ALSA, into PulseAudio's plugin: 5 dropouts in 29 s at 256 (two periods,
+    // 10.7 ms), none at 512 (21 ms).
+    {"alsa", "", 512},
     {"pipewire", "", 256},
 };
 constexpr int kOtherPeriod = 256;  // the disk driver, and drivers not measured
