@@ -95,6 +95,47 @@ def measure_dropouts(args, name, folder):
         return server.server_name(), buffering, len(samples) // channels / rate, drops
 
 
+def write_tone(path, seconds):
+    """A 440 Hz tone at -12 dBFS, 16-bit stereo: sound in every millisecond."""
+    import math
+    import struct
+    import wave
+    frames = int(seconds * sound.RATE)
+    one = bytearray()
+    for i in range(sound.RATE):  # one second
+        v = int(0.25 * 32767 * math.sin(2 * math.pi * 440 * i / sound.RATE))
+        one += struct.pack("<hh", v, v)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(sound.RATE)
+        for _ in range(frames // sound.RATE):
+            w.writeframes(one)
+
+
+def measure_bare(args, name, folder):
+    """pacat playing a steady tone with the game's buffering, pinned and
+    loaded as the game is: what the server and the machine give a bare client."""
+    kind, _ = STACKS[name]
+    tone = os.path.join(folder, "tone.wav")
+    write_tone(tone, args.seconds + 2)
+    with sound.SoundServer(kind, os.path.join(folder, "sound-bare")) as server:
+        wav = os.path.join(folder, "bare.wav")
+        loops = busy_loops(args.cores.split(","))
+        try:
+            recorder = server.record(wav)
+            player = subprocess.run(sound.as_user() + ["taskset", "-c", args.cores, "pacat",
+                                    f"--latency-msec={args.bare_ms}", "--file-format=wav", tone],
+                                    env=server.env, capture_output=True, timeout=args.seconds + 30)
+            server.stop_recording(recorder)
+        finally:
+            for p in loops:
+                p.kill()
+                p.wait()
+        rate, channels, samples = sound.read_wav(wav)
+        return len(samples) // channels / rate, sound.dropouts(samples, rate, channels), player.returncode
+
+
 def measure_restarts(args, name, folder):
     kind, driver = STACKS[name]
     times = []
@@ -137,6 +178,8 @@ def main():
     p.add_argument("--frames", type=int, default=0, help="a period to try instead of the table's")
     p.add_argument("--restarts", type=int, default=3)
     p.add_argument("--keep", help="a folder to keep the recordings in")
+    p.add_argument("--bare-ms", type=float, default=0,
+                   help="also a bare client (pacat, a steady tone) with this buffering in ms")
     args = p.parse_args()
     args.game = os.path.abspath(os.path.join(args.build, "beatrecall"))
     args.probe = os.path.abspath(os.path.join(args.build, "br_window_probe"))
@@ -147,6 +190,10 @@ def main():
         folder = os.path.join(base, name)
         os.makedirs(folder, exist_ok=True)
         sound.give_to_user(folder)
+        if args.bare_ms:
+            seconds, drops, status = measure_bare(args, name, folder)
+            print(f"{name}: bare pacat at {args.bare_ms} ms: {len(drops)} dropouts in {seconds:.1f} s"
+                  + (f" (exit {status})" if status else ""), flush=True)
         server, buffering, seconds, drops = measure_dropouts(args, name, folder)
         print(f"{name}: server \"{server}\", buffering {buffering}, "
               f"{len(drops)} dropouts in {seconds:.1f} s"

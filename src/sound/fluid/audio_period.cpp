@@ -18,14 +18,16 @@ struct PeriodChoice {
 // had none. SDL's PulseAudio driver asks the server for about one period of
 // buffering, SDL's ALSA driver for two periods.
 constexpr PeriodChoice kPeriods[] = {
-    // pipewire-pulse: clean at 256 (5.3 ms).
-    {"pulseaudio", "PulseAudio (on PipeWire", 256},
-    // PulseAudio 16: 5 dropouts in 19 s at 512 (10.7 ms), none at 768 (16 ms).
-    {"pulseaudio", "", 768},
+    // pipewire-pulse: 8 dropouts in 60 s at 256 (5.3 ms), none at 512 (10.7 ms).
+    {"pulseaudio", "PulseAudio (on PipeWire", 512},
+    // PulseAudio 16: 5 dropouts in 19 s at 512, 15 in 59 s at 768 (16 ms),
+    // none at 1024 (21 ms).
+    {"pulseaudio", "", 1024},
     // ALSA, into PulseAudio's plugin: 5 dropouts in 29 s at 256 (two periods,
-    // 10.7 ms), none at 512 (21 ms).
+    // 10.7 ms), none in 59 s at 512 (21 ms).
     {"alsa", "", 512},
-    {"pipewire", "", 256},
+    // SDL's own PipeWire driver, not measured: as pipewire-pulse.
+    {"pipewire", "", 512},
 };
 constexpr int kOtherPeriod = 256;  // the disk driver, and drivers not measured
 

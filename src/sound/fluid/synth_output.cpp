@@ -62,23 +62,30 @@ void SynthMidiOutput::Say(const std::string& line) {
   std::fprintf(stderr, "beatrecall: %s\n", line.c_str());
 }
 
-// Called with mutex_ held.
-void SynthMidiOutput::GiveUp(const std::string& what_is_missing) {
+// Called with mutex_ held; true when the line is to be said now (the game
+// has opened its output), else Open says it.
+bool SynthMidiOutput::GiveUp(const std::string& what_is_missing) {
   given_up_ = true;
   failure_ = what_is_missing + "; playing without sound";
-  if (opened_) Say(failure_);
   changed_.notify_all();
+  return opened_;
 }
 
 void SynthMidiOutput::Prepare() {
   if (prepared_) return;
   prepared_ = true;
 
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);  // not opened yet: GiveUp leaves the line to Open
   const std::optional<std::filesystem::path> soundfont = FindSoundFont(search_);
-  if (!soundfont) return GiveUp(DescribeFailedSearch(search_));
+  if (!soundfont) {
+    GiveUp(DescribeFailedSearch(search_));
+    return;
+  }
   // Judged before the device opens, so a bad file never touches the audio.
-  if (auto problem = SoundFontProblem(*soundfont)) return GiveUp(*problem);
+  if (auto problem = SoundFontProblem(*soundfont)) {
+    GiveUp(*problem);
+    return;
+  }
 
   QuietAlsa();
   // SDL's drivers log a lost device their own way ("ALSA write failed"); the
@@ -87,8 +94,10 @@ void SynthMidiOutput::Prepare() {
   NameAudioStream();
   // On the game's thread, before the window: SDL's subsystems start and stop
   // on one thread only.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    return GiveUp(std::string("no audio output (") + SDL_GetError() + ")");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    GiveUp(std::string("no audio output (") + SDL_GetError() + ")");
+    return;
+  }
   audio_subsystem_ = true;
   frequency_ = DeviceFrequency();
   try {
@@ -112,8 +121,13 @@ void SynthMidiOutput::Keep(std::filesystem::path soundfont) {
   std::string error;
   std::unique_ptr<GmSynth> synth = load_(soundfont, frequency_, &error);
   if (!synth) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return GiveUp(error);
+    // Said outside the lock: a stderr nobody reads must not hold up a message.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!GiveUp(error)) return;
+    const std::string line = failure_;
+    lock.unlock();
+    Say(line);
+    return;
   }
   // A program change reads its preset's samples (tens of milliseconds for
   // the drum kit, far longer from a slow disk); the start-up programs are
@@ -175,10 +189,12 @@ void SynthMidiOutput::KeepDevice() {
           std::to_string(kRetryAfter.count() / 1000) + " s");
       silent = true;
     } else if (!silent) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      given_up_ = true;  // for now: WaitUntilSounding returns
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        given_up_ = true;  // for now: WaitUntilSounding returns
+        changed_.notify_all();
+      }
       Say("no audio output device (" + why + "); playing without sound");
-      changed_.notify_all();
       silent = true;
     }
     restart_driver = true;

@@ -70,7 +70,7 @@ class SynthMidiOutput final : public MidiOutput {
   bool Rest(std::chrono::milliseconds time);
   // One line on stderr, once the game has opened its output.
   void Say(const std::string& line);
-  void GiveUp(const std::string& what_is_missing);
+  bool GiveUp(const std::string& what_is_missing);
 
   SoundFontSearch search_;
   SynthLoader load_;
