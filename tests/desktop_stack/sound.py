@@ -103,15 +103,15 @@ class SoundServer:
     def start(self):
         """Starts the server (again, after kill_server) and its null sink."""
         if self.kind == "pipewire":
-            self._daemons = [("pipewire", self._spawn("pipewire", ["pipewire"], realtime=True))]
+            self._daemons = [("pipewire", self._spawn("pipewire", ["pipewire"]))]
             self._wait_for(lambda: os.path.exists(f"{self.runtime}/pipewire-0"), "pipewire")
-            self._daemons.append(("pipewire-pulse", self._spawn("pipewire-pulse", ["pipewire-pulse"], realtime=True)))
+            self._daemons.append(("pipewire-pulse", self._spawn("pipewire-pulse", ["pipewire-pulse"])))
             self._daemons.append(("wireplumber", self._spawn("wireplumber", ["wireplumber"])))
         else:
             self._daemons = [("pulseaudio", self._spawn("pulseaudio", [
                 "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                 "--log-target=stderr", "-L", "module-native-protocol-unix",
-                "-L", "module-always-sink"], realtime=True))]
+                "-L", "module-always-sink"]))]
         self._wait_for(lambda: self._pactl_ok("info"), f"{self.kind}'s PulseAudio server")
         self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}",
                    "format=float32le", f"channels={CHANNELS}")
@@ -175,13 +175,10 @@ class SoundServer:
 
     # Helpers.
 
-    def _spawn(self, name, argv, realtime=False):
+    def _spawn(self, name, argv):
         log = open(os.path.join(self.scratch, f"{name}.log"), "ab")
         self._logs.append(log)
-        # A desktop's sound server gets a realtime thread (rtkit, or the audio
-        # group's limits); without a system bus, root grants the limit itself.
-        limit = ["prlimit", "--rtprio=20:20", "--"] if realtime and os.geteuid() == 0 else []
-        return subprocess.Popen(limit + as_user() + argv, env=self.env, cwd=self.home, stdout=log,
+        return subprocess.Popen(as_user() + argv, env=self.env, cwd=self.home, stdout=log,
                                 stderr=subprocess.STDOUT, start_new_session=True)
 
     def _pactl_ok(self, *args):
