@@ -123,9 +123,12 @@ class SoundServer:
 
     def kill_server(self):
         """Kills the server by its PID, as a crash would; the rest of the
-        stack (pipewire-pulse, wireplumber) goes with it."""
+        stack (pipewire-pulse, wireplumber) goes with it. Gives the monotonic
+        time of the kill."""
         os.kill(self.server_pid(), signal.SIGKILL)
+        killed = time.monotonic()
         self._stop_daemons()
+        return killed
 
     def server_name(self):
         for line in self.pactl("info").splitlines():

@@ -204,30 +204,29 @@ class StackTest(unittest.TestCase):
             self.check_stream_named(server, audio_driver)
             d.press("space")
             time.sleep(1.5)
-            server.kill_server()
-            killed = time.monotonic()
+            killed = server.kill_server()
             time.sleep(0.5)
             server.start()
             wav = self.recording("after-restart.wav")
             recorder = server.record(wav)
-            recording_from = time.monotonic()
             self.check_stream_named(server, audio_driver)
+            back = time.monotonic() - killed  # the stream is on the new server
             time.sleep(3.0)  # the count-in goes on: some of its steps come after the stream
             server.stop_recording(recorder)
             self.assertIsNone(game.process.poll(), "the game ended with its sound server")
             d.close_game()
             self.assertEqual(game.wait_exit(), 0)
-            self.assertEqual(game.stderr(),
-                             "beatrecall: the sound output was lost; trying to reopen it every 3 s\n"
-                             "beatrecall: the sound output is back\n")
+            lines = game.stderr().splitlines()
+            # SDL 2.26's ALSA driver prints its own line with fprintf, out of the game's reach.
+            if audio_driver == "alsa":
+                lines = [x for x in lines if not x.startswith("ALSA write failed (unrecoverable): ")]
+            self.assertEqual(lines, ["beatrecall: the sound output was lost; trying to reopen it every 3 s",
+                                     "beatrecall: the sound output is back"])
             rate, channels, samples = sound.read_wav(wav)
-            first = sound.first_sound_ms(samples, rate, channels)
-            self.assertIsNotNone(first, "no sound after the server came back")
             times = sound.onsets(samples, rate, channels)
             self.assertGreaterEqual(sound.count_in_steps(times), 3, f"after the restart, onsets at ms: {times}")
-            back = recording_from + first / 1000 - killed
-            print(f"\n  {name}: sound back {back:.1f} s after the kill "
-                  f"({back - 0.5:.1f} s after the restart)", file=sys.stderr, end="")
+            print(f"\n  {name}: the game's stream back {back:.1f} s after the kill "
+                  f"(the server was down 0.5 s)", file=sys.stderr, end="")
 
 
 def add_cases():

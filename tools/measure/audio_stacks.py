@@ -16,8 +16,8 @@ sink's monitor is recorded for --seconds. A dropout is a run of at least
         [--restarts 3] [--keep DIR]
 
 Prints, per stack: the server, the period granted, the server's buffering,
-the dropouts, and the seconds from a kill of the server to the game's sound
-again (the mean of --restarts kills, 0 for none).
+the dropouts, and the seconds from a kill of the server to the game's stream
+on the new server (the mean of --restarts kills, 0 for none).
 """
 
 import argparse
@@ -146,24 +146,17 @@ def measure_restarts(args, name, folder):
         for n in range(args.restarts):
             d.press("space")
             time.sleep(1.0)
-            server.kill_server()
-            killed = time.monotonic()
+            killed = server.kill_server()
             time.sleep(0.5)
             server.start()
-            wav = os.path.join(folder, f"restart-{n}.wav")
-            recorder = server.record(wav)
-            started = time.monotonic()
-            deadline = started + 10
-            while time.monotonic() < deadline:  # Space keeps sound coming: games and their count-ins
-                d.press("space")
-                time.sleep(1.0)
-                if server.streams() and time.monotonic() > started + 2:
-                    break
+            back = None
+            deadline = time.monotonic() + 15
+            while back is None and time.monotonic() < deadline:
+                if server.streams():
+                    back = time.monotonic() - killed  # the game's stream is on the new server
+                time.sleep(0.05)
+            times.append(back)
             time.sleep(1.0)
-            server.stop_recording(recorder)
-            rate, channels, samples = sound.read_wav(wav)
-            first = sound.first_sound_ms(samples, rate, channels)
-            times.append(None if first is None else started + first / 1000 - killed)
         d.close_game()
         game.wait(10)
     return times
@@ -201,7 +194,7 @@ def main():
         if args.restarts:
             times = measure_restarts(args, name, folder)
             shown = ", ".join("none" if t is None else f"{t:.1f}" for t in times)
-            print(f"{name}: sound back after a kill of the server (s): {shown}", flush=True)
+            print(f"{name}: the game's stream back after a kill of the server (s): {shown}", flush=True)
 
 
 if __name__ == "__main__":

@@ -18,8 +18,10 @@ struct PeriodChoice {
 // had none. SDL's PulseAudio driver asks the server for about one period of
 // buffering, SDL's ALSA driver for two periods.
 constexpr PeriodChoice kPeriods[] = {
-    // pipewire-pulse: 8 dropouts in 60 s at 256 (5.3 ms), none at 512 (10.7 ms).
-    {"pulseaudio", "PulseAudio (on PipeWire", 512},
+    // pipewire-pulse buffers at least its own quantum of 256 whatever SDL asks
+    // (6 dropouts in 60 s at 512, 8 at 256, a bare pacat 20 in 33 s: the
+    // server's own, without realtime priority); the smallest, then.
+    {"pulseaudio", "PulseAudio (on PipeWire", 256},
     // PulseAudio 16: 5 dropouts in 19 s at 512, 15 in 59 s at 768 (16 ms),
     // none at 1024 (21 ms).
     {"pulseaudio", "", 1024},
@@ -27,7 +29,7 @@ constexpr PeriodChoice kPeriods[] = {
     // 10.7 ms), none in 59 s at 512 (21 ms).
     {"alsa", "", 512},
     // SDL's own PipeWire driver, not measured: as pipewire-pulse.
-    {"pipewire", "", 512},
+    {"pipewire", "", 256},
 };
 constexpr int kOtherPeriod = 256;  // the disk driver, and drivers not measured
 

@@ -88,9 +88,6 @@ void SynthMidiOutput::Prepare() {
   }
 
   QuietAlsa();
-  // SDL's drivers log a lost device their own way ("ALSA write failed"); the
-  // game says it in its own line.
-  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_CRITICAL);
   NameAudioStream();
   // On the game's thread, before the window: SDL's subsystems start and stop
   // on one thread only.
