@@ -102,6 +102,11 @@ class SoundServer:
 
     def start(self):
         """Starts the server (again, after kill_server) and its null sink."""
+        # No client asks before the server's socket is there: libpulse would
+        # make the socket's folder, which pipewire-pulse 0.3.65 then fails on.
+        native = os.path.join(self.runtime, "pulse", "native")
+        if os.path.exists(native):
+            os.unlink(native)  # the killed server's
         if self.kind == "pipewire":
             self._daemons = [("pipewire", self._spawn("pipewire", ["pipewire"]))]
             self._wait_for(lambda: os.path.exists(f"{self.runtime}/pipewire-0"), "pipewire")
@@ -112,6 +117,7 @@ class SoundServer:
                 "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                 "--log-target=stderr", "-L", "module-native-protocol-unix",
                 "-L", "module-always-sink"]))]
+        self._wait_for(lambda: os.path.exists(native), f"{self.kind}'s PulseAudio socket")
         self._wait_for(lambda: self._pactl_ok("info"), f"{self.kind}'s PulseAudio server")
         self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}",
                    "format=float32le", f"channels={CHANNELS}")

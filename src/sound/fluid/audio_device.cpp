@@ -20,8 +20,10 @@ bool AudioDevice::Open(int frequency, bool restart_driver, std::string* why) {
   Close();
   if (restart_driver) {
     // Closes every device of SDL's and forgets the old server's connection.
+    // The driver that first played is kept: while a sound server restarts,
+    // SDL's own choice could take the sound card from under it through ALSA.
     SDL_AudioQuit();
-    if (SDL_AudioInit(nullptr) != 0) {
+    if (SDL_AudioInit(first_driver_.empty() ? nullptr : first_driver_.c_str()) != 0) {
       *why = SDL_GetError();
       return false;
     }
@@ -47,6 +49,7 @@ bool AudioDevice::Open(int frequency, bool restart_driver, std::string* why) {
     return false;
   }
   device_ = device;
+  if (first_driver_.empty()) first_driver_ = driver;
   format_ = AudioFormat{driver, server, have.freq, have.samples, have.channels};
   periods_seen_ = periods_.load();
   quiet_polls_ = 0;

@@ -29,8 +29,9 @@ class AudioDevice {
   AudioDevice& operator=(const AudioDevice&) = delete;
 
   // Opens the default device at the rate and starts it. restart_driver: SDL's
-  // audio driver is started anew first, so that a sound server that went away
-  // and came back is found again. False, with *why, when no device opens.
+  // audio driver (the one that first played, if one has) is started anew
+  // first, so that a sound server that went away and came back is found
+  // again. False, with *why, when no device opens.
   bool Open(int frequency, bool restart_driver, std::string* why);
   void Close();
   // The device SDL reports gone, or one whose stream has asked for no samples
@@ -44,6 +45,7 @@ class AudioDevice {
   Render render_;
   void* user_;
   uint32_t device_ = 0;
+  std::string first_driver_;  // the driver of the first device that opened
   std::optional<AudioFormat> format_;
   std::atomic<uint64_t> periods_{0};  // counted by the audio thread
   uint64_t periods_seen_ = 0;
