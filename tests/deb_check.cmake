@@ -36,9 +36,11 @@ if(NOT package STREQUAL "beatrecall" OR NOT version STREQUAL "${VERSION}" OR NOT
   message(FATAL_ERROR "package ${package} ${version} in ${section}")
 endif()
 # shlibdeps found the libraries from the binary; the font and the soundfont
-# are data the game needs that no binary links.
+# are data the game needs that no binary links, and SDL loads the Wayland
+# window's GL and its title bar's plugin itself.
 foreach(dep "libc6" "libsdl2-2.0-0" "libfluidsynth3" "libpangocairo-1.0-0" "libcairo2"
-            "fonts-noto-cjk" "fluid-soundfont-gm | sf2-soundfont-gm | sf3-soundfont-gm")
+            "fonts-noto-cjk" "fluid-soundfont-gm | sf2-soundfont-gm | sf3-soundfont-gm"
+            "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1" "libegl1" "libgl1-mesa-dri")
   string(FIND "${depends}" "${dep}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "Depends lacks ${dep}: ${depends}")

@@ -20,6 +20,11 @@ after run, and every figure is printed with its ratio to the floor's.
                that did not end when asked to close
   --silent     also measure both without sound (no audio driver for the game,
                no synthesizer for the floor)
+  --wayland    measure the title under weston instead (native Wayland, weston
+               on its X11 back end inside an Xvfb, one each): the game's CPU
+               against br_floor --renderer, which presents its 300 x 150 image
+               through SDL's renderer as the game does there; --scale N for
+               both; with sound as above, or with --silent none
   --seconds S  length of the title stretch and of the play stretch (20, at
                most 24: a game nobody answers ends then). The p99 of a stretch
                of 20 s is its 8th longest frame; of 10 s only the 4th, which
@@ -32,6 +37,7 @@ is a run where neither program had the cores it was given.
 Sound goes through SDL's disk driver, which keeps a real device's pace.
 """
 import argparse
+import contextlib
 import os
 import shutil
 import statistics
@@ -236,6 +242,83 @@ def starts(bench, n):
               f"{statistics.median(firsts['game']) / statistics.median(firsts['floor']):.2f}x")
 
 
+def display_module():
+    """tests/desktop_stack/display.py, the weston the desktop-stack tests use."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    while not os.path.exists(os.path.join(here, "tests", "desktop_stack", "display.py")):
+        if os.path.dirname(here) == here:
+            sys.exit("measure.py: no tests/desktop_stack/display.py above it")
+        here = os.path.dirname(here)
+    sys.path.insert(0, os.path.join(here, "tests", "desktop_stack"))
+    import display
+    return display
+
+
+def cpu_seconds(pid):
+    """User and system time of a process, its threads included."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wayland_title(args, build, display):
+    """CPU on the title of the game and of its floor, each under a weston of its own."""
+    probe = os.path.join(build, "br_window_probe")
+    cmds = {"game": [os.path.join(build, "beatrecall"), "--scale", str(args.scale)],
+            "floor": [os.path.join(build, "br_floor"), "--renderer", "--scale", str(args.scale)]}
+    work = tempfile.mkdtemp(prefix="br_measure_")
+    # As on X11: sound through SDL's disk driver, the floor with the game's synthesizer; with
+    # --silent neither has any.
+    if args.silent:
+        env_of = lambda name: {"SDL_AUDIODRIVER": "none"}
+    else:
+        cmds["floor"].append("--synth")
+        env_of = lambda name: {"SDL_AUDIODRIVER": "disk",
+                               "SDL_DISKAUDIOFILE": os.path.join(work, f"audio-{name}.raw")}
+    pin = (lambda c: ["taskset", "-c", "0,1"] + c) if args.loaded else (lambda c: c)
+    busy = [subprocess.Popen(["taskset", "-c", "0,1", "sh", "-c", "while :; do :; done"])
+            for _ in range(2 if args.loaded else 0)]
+    batches = [["game", "floor"]] if args.together else [["game"], ["floor"]]
+    results = {name: [] for name in cmds}
+    try:
+        for _ in range(args.runs):
+            for batch in batches:
+                with contextlib.ExitStack() as stack:
+                    running = {}
+                    for name in batch:
+                        d = stack.enter_context(display.Display("wayland", probe=probe))
+                        env = dict(d.game_env(), **env_of(name))
+                        p = subprocess.Popen(pin(cmds[name]), env=env, cwd=work,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                        running[name] = (d, p)
+                    for d, _ in running.values():
+                        d.find_game_window(timeout=30)
+                    time.sleep(1)
+                    before = {n: (cpu_seconds(p.pid), time.monotonic()) for n, (_, p) in running.items()}
+                    time.sleep(args.seconds)
+                    for n, (d, p) in running.items():
+                        used, t0 = before[n]
+                        results[n].append(100 * (cpu_seconds(p.pid) - used) / (time.monotonic() - t0))
+                    for d, p in running.values():
+                        d.close_game()
+                        try:
+                            p.wait(10)
+                        except subprocess.TimeoutExpired:
+                            p.kill()
+                            p.wait()
+            g, f = results["game"][-1], results["floor"][-1]
+            print(f"  CPU on the title: game {fmt(g)} %, floor {fmt(f)} %, {ratio(g, f)}")
+    finally:
+        for b in busy:
+            b.kill()
+            b.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    g, f = results["game"], results["floor"]
+    print(f"\nCPU on the title under weston, over {args.runs} runs (% of a core): "
+          f"game {fmt(min(g))} - {fmt(max(g))}, floor {fmt(min(f))} - {fmt(max(f))}, "
+          f"median ratio {statistics.median(a / b for a, b in zip(g, f)):.2f}x")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default="build")
@@ -245,7 +328,15 @@ def main():
     ap.add_argument("--silent", action="store_true")
     ap.add_argument("--together", action="store_true")
     ap.add_argument("--starts", type=int, default=0)
+    ap.add_argument("--wayland", action="store_true")
+    ap.add_argument("--scale", type=int, default=1)
     args = ap.parse_args()
+    if args.wayland:
+        print(f"{cpu_model()}, {os.cpu_count()} cores; --scale {args.scale}; "
+              + ("game and floor on cores 0,1 beside two busy loops" if args.loaded else "unpinned")
+              + ("; both at once" if args.together else "; one after the other"))
+        wayland_title(args, os.path.abspath(args.build), display_module())
+        return
     for tool in ("Xvfb", "taskset"):
         if shutil.which(tool) is None:
             sys.exit(f"measure.py: {tool} not found")

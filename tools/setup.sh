@@ -8,11 +8,14 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 
 game_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
-  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk)
+  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk
+  libwayland-dev
+  libdecor-0-plugin-1-cairo libegl1 libgl1 libgl1-mesa-dri)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev libxdamage-dev libxtst-dev
-  # desktop-stack: a user's sound servers with a null sink, recorded; the driver is Python
-  pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio pulseaudio-utils libasound2-plugins python3)
+  python3 weston
+  # desktop-stack: a user's sound servers with a null sink, recorded
+  pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio pulseaudio-utils libasound2-plugins)
 
 install_missing() {
   local missing=()

@@ -2,8 +2,9 @@
 
     with Display("x11") as d:        # an Xvfb of its own
     with Display("wayland") as d:    # weston on its X11 back end, inside an Xvfb of its own
-        game = subprocess.Popen([...], env={**os.environ, **d.env})
-        x, y, w, h = d.find_game_window()
+        game = subprocess.Popen([...], env=d.game_env())  # os.environ, the host's display
+                                                          # variables out, d.env in
+        x, y, w, h = d.find_game_window()   # the picture, once a first frame is in it
         d.press("space"); d.screenshot("title.png"); d.close_game()
 
 Everything is seen and done from outside the game: the screenshot is the Xvfb's
@@ -24,6 +25,7 @@ import zlib
 
 # The whole screen: a window at scale 8 (2400 x 1200) and its title bar fit.
 SCREEN_WIDTH, SCREEN_HEIGHT = 2560, 1440
+BACK_COLOUR = bytes((187, 187, 187))  # the game's, which its window opens in
 DESKTOP_COLOUR = (16, 32, 48)  # weston's background here: nothing the game draws
 BRIGHT = bytes(1 if v > 80 else 0 for v in range(256))  # a byte table: channels above the desktop's
 
@@ -164,7 +166,8 @@ class Display:
         """A whole environment for the game: base (os.environ) without the other display's
         variables, plus env."""
         env = dict(os.environ if base is None else base)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"):
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER",
+                     "XDG_RUNTIME_DIR"):
             env.pop(name, None)
         env.update(self.env)
         return env
@@ -219,6 +222,12 @@ class Display:
         _wait_for("weston shows no desktop", lambda: self._pixel_at(50, 50) == DESKTOP_COLOUR, 20)
         self.env = {"WAYLAND_DISPLAY": socket, "XDG_RUNTIME_DIR": runtime,
                     "SDL_VIDEODRIVER": "wayland"}
+        # Under AddressSanitizer: Mesa and libdecor, which SDL loads for a Wayland window
+        # and unloads at SDL_Quit, leave allocations that the leak check finds at exit in
+        # libraries no longer there, so that no suppression can name them. The other checks
+        # stay, and the game's own leaks are checked on X11.
+        if "ASAN_OPTIONS" in os.environ:
+            self.env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
 
     # -- what the player sees -------------------------------------------------
 
@@ -292,8 +301,8 @@ class Display:
         return (left, bottom - width // 2 + 1, width, width // 2)
 
     def find_game_window(self, timeout=10):
-        """Waits until the game's window is shown; gives (x, y, width, height) of its picture
-        (the client area, without any title bar) in screen pixels."""
+        """Waits until the game's window is shown with a first frame in it; gives (x, y, width,
+        height) of its picture (the client area, without any title bar) in screen pixels."""
         if self.kind == "x11":
             def shown():
                 window = self._x_window("--name", "^Beatrecall$")
@@ -303,7 +312,7 @@ class Display:
             # Without a window manager nothing gives the window the keys: give them to it.
             self._xdotool("windowfocus", "--sync", self._game_window)
             self._geometry = self._x11_geometry(self._game_window)
-            return self._geometry
+            return self._wait_for_a_frame(timeout)
 
         # Under weston the window is a surface inside weston's own X window: it is found by
         # its picture, once that is a whole number of images wide and holds still.
@@ -315,7 +324,20 @@ class Display:
             last[0] = box
             return box if ok else None
 
-        self._geometry = _wait_for("no game window under weston", settled, timeout)
+        try:
+            self._geometry = _wait_for("no game window under weston", settled, timeout)
+        except TimeoutError:
+            raise TimeoutError("no game window under weston; the bright part of the screen: %s"
+                               % (last[0],)) from None
+        return self._wait_for_a_frame(timeout)
+
+    def _wait_for_a_frame(self, timeout):
+        """The window opens in the back colour alone; a first frame shows more."""
+        def drawn():
+            _, _, rgb = self.picture()
+            return rgb.count(BACK_COLOUR) * 3 != len(rgb)
+
+        _wait_for("the game's window shows no frame", drawn, timeout)
         return self._geometry
 
     # -- what the player does --------------------------------------------------

@@ -43,7 +43,8 @@ constexpr milliseconds kKeyWaitRest{25};
   std::exit(1);
 }
 
-constexpr const char* kNoDisplay = "no desktop display to show it on (is DISPLAY or WAYLAND_DISPLAY set?)";
+constexpr const char* kNoDisplay =
+    "no desktop display to show it on (is DISPLAY or WAYLAND_DISPLAY set?)";
 
 bool Set(const char* name) {
   const char* value = std::getenv(name);

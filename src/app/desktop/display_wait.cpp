@@ -66,10 +66,9 @@ bool DisplayWait::Until(Clock::time_point deadline) {
     return PollConnection(wl_display_get_fd(display), left);
   }
 #endif
-  // Any other driver: SDL's own wait, which counts in whole milliseconds;
-  // the part of a millisecond after it is slept, not polled.
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-  if (ms > 0) return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) != 0;
+  // Any other driver (offscreen, kmsdrm): no connection to wait on, and
+  // SDL's own wait there polls every millisecond; a plain sleep to the
+  // deadline instead, as the keys are read each frame anyway.
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   std::this_thread::sleep_until(deadline);
   return false;

@@ -12,7 +12,7 @@ namespace br {
 class DisplayWait {
  public:
   // Waits on the window's X or Wayland connection; without one (another
-  // video driver), on SDL's own event wait.
+  // video driver), sleeps: there only events already queued end it early.
   explicit DisplayWait(SDL_Window* window);
 
   // Blocks until an event of the display is waiting, a signal arrives or the

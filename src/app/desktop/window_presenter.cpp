@@ -62,7 +62,8 @@ class SurfacePresenter final : public WindowPresenter {
     // size: copy only what fits, and show the back colour around it.
     const int width = std::min(surface->w, Image::kWidth * scale_);
     const int height = std::min(surface->h, Image::kHeight * scale_);
-    if (surface->w != Image::kWidth * scale_ || surface->h != Image::kHeight * scale_) Fill(surface);
+    if (surface->w != Image::kWidth * scale_ || surface->h != Image::kHeight * scale_)
+      Fill(surface);
     // The image is 0x00RRGGBB per pixel, which SDL calls RGB888, as X11's
     // usual 24-bit visual is: then it is enlarged straight into the window.
     if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
