@@ -44,6 +44,23 @@ def as_user():
     return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--"]
 
 
+def realtime_threads(pid):
+    """A desktop gives a sound server's data threads, not its main thread, a
+    realtime priority (rtkit at the server's request); without a system bus
+    root does it here. The PIDs go through the helper stack_test.py keeps as
+    root when it gives root up."""
+    if os.geteuid() != 0:
+        if os.environ.get("BR_REALTIME_FD"):
+            os.write(int(os.environ["BR_REALTIME_FD"]), f"{pid}\n".encode())
+        return
+    try:
+        tasks = [t for t in os.listdir(f"/proc/{pid}/task") if t != str(pid)]
+    except OSError:
+        return
+    for tid in tasks:
+        subprocess.run(["chrt", "--fifo", "--pid", "20", tid], capture_output=True)
+
+
 def give_to_user(path):
     if os.geteuid() == 0:
         os.chown(path, NOBODY, NOBODY)
@@ -123,6 +140,9 @@ class SoundServer:
                    "format=float32le", f"channels={CHANNELS}")
         self.pactl("set-default-sink", SINK)
         self._wait_for(lambda: f"Default Sink: {SINK}" in self.pactl("info"), "the null sink as default")
+        for name, daemon in self._daemons:  # the null sink's thread is there by now
+            if name != "wireplumber":
+                realtime_threads(daemon.pid)
 
     def server_pid(self):
         return self._daemons[0][1].pid

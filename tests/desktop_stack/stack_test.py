@@ -255,6 +255,24 @@ def as_unprivileged_user():
     env.update(HOME="/tmp", TMPDIR="/tmp")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
+    # A helper stays root to give the sound servers' data threads a realtime
+    # priority, as rtkit does on a desktop; the test sends it the servers' PIDs.
+    read, write = os.pipe()
+    if os.fork() == 0:
+        os.close(write)
+        with os.fdopen(read) as pids:
+            for line in pids:
+                pid = line.strip()
+                try:
+                    ours = pid.isdigit() and os.stat(f"/proc/{pid}").st_uid == sound.NOBODY
+                except OSError:
+                    ours = False
+                if ours:
+                    sound.realtime_threads(int(pid))
+        os._exit(0)
+    os.close(read)
+    os.set_inheritable(write, True)
+    env["BR_REALTIME_FD"] = str(write)
     argv = [sys.executable, os.path.abspath(__file__), *sys.argv[1:]]
     os.execvpe("setpriv", ["setpriv", f"--reuid={sound.NOBODY}", f"--regid={sound.NOBODY}",
                            "--clear-groups", "--", *argv], env)
