@@ -14,21 +14,22 @@ struct PeriodChoice {
 
 // Measured with tools/measure/audio_stacks.py: play at 48 kHz into a null
 // sink beside a busy loop on each of the game's two cores, the sink's monitor
-// recorded and its dropouts counted, on a shared host where the servers get
-// no realtime priority; beside it, pacat playing a steady tone with 10.7 ms
-// of buffering. SDL's PulseAudio driver asks the server for about one period
-// of buffering, SDL's ALSA driver for two periods.
+// recorded and its dropouts counted, on a shared host; beside it, pacat
+// playing a steady tone with 10.7 ms of buffering. The last figure of each
+// row is with the servers' data threads realtime, as on a desktop. SDL's
+// PulseAudio driver asks the server for about one period of buffering, SDL's
+// ALSA driver for two periods.
 constexpr PeriodChoice kPeriods[] = {
     // pipewire-pulse buffers at least its own quantum of 256 whatever SDL asks
-    // (at 512 6 dropouts in 60 s, at 256 8 and 9, a bare pacat 40 and 121):
-    // the dropouts are the server's, so the smallest.
+    // (at 512 6 dropouts in 60 s; at 256 8, 9, and 2 realtime, a bare pacat
+    // 40, 121, and 10): the dropouts are the server's, so the smallest.
     {"pulseaudio", "PulseAudio (on PipeWire", 256},
     // PulseAudio 16: at 512 (10.7 ms) 5 dropouts in 19 s, at 768 none in 29 s
-    // but 15 in 59 s, at 1024 (21 ms) 1 in 59 s, and 12 in 60 s beside a
-    // sanitizer build, when a bare pacat had 129.
+    // but 15 in 59 s, at 1024 (21 ms) 1 and 12 in 60 s (a bare pacat 129),
+    // and none realtime (a bare pacat 3).
     {"pulseaudio", "", 1024},
     // ALSA, into PulseAudio's plugin: at 256 (two periods, 10.7 ms) 5
-    // dropouts in 29 s, at 512 (21 ms) none and 1 in 59 s (a bare pacat 5).
+    // dropouts in 29 s, at 512 (21 ms) none, 1, and none realtime in 59 s.
     {"alsa", "", 512},
     // SDL's own PipeWire driver, not measured: as pipewire-pulse.
     {"pipewire", "", 256},
