@@ -17,7 +17,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11
   xkb-data
   python3 weston
   emscripten nodejs
-  chromium)
+  chromium
+  # desktop-stack: a user's sound servers with a null sink, recorded
+  pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio pulseaudio-utils libasound2-plugins)
 
 install_missing() {
   local missing=()
