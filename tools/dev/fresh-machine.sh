@@ -16,7 +16,8 @@
 #   tools/dev/fresh-machine.sh RELEASE      (bookworm, trixie, or 12, 13)
 # BR_FRESH_BASE=FILE.tar unpacks a minbase system made before instead of
 # running debootstrap (for repeated tries; CI makes a new one each time).
-# BR_FRESH_TEST_ENV="NAME=VALUE ..." is passed to the root's setup.sh test.
+# BR_FRESH_TEST_ENV="NAME=VALUE ..." is passed to the root's setup.sh test;
+# BR_FRESH_KEEP=1 leaves the system in place (unmounted) to look into.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -52,6 +53,8 @@ cleanup() {
   done
   if mounted; then
     echo "fresh-machine.sh: mounts under $root remain; not removing it" >&2
+  elif [ -n "${BR_FRESH_KEEP:-}" ]; then
+    echo "fresh-machine.sh: the system stays in $root" >&2
   else
     rm -rf --one-file-system "$work"
   fi
@@ -91,6 +94,9 @@ else
 fi
 grep -q "VERSION_CODENAME=$release" "$root/etc/os-release" || fail "the new system is not $release"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# As an installed system has it: the chroot shares the host's name, which
+# sudo looks up.
+printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts"
 mount -t proc proc "$root/proc"
 for m in sys dev; do
   mount --rbind "/$m" "$root/$m"
