@@ -19,8 +19,9 @@ clang_rt_package() {
   echo "libclang-rt-$v-dev"
 }
 
+# file: cpack's dependency search for the README's .deb needs it.
 game_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
-  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk)
+  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk file)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
   clang "$(clang_rt_package)" appstream desktop-file-utils dpkg-dev libxdamage-dev libxtst-dev
   file lintian python3)
@@ -64,7 +65,7 @@ build() {  # build DIR [cmake options...]
 
 case "${1:-}" in
   play)
-    # Only the game and what cmake --install needs: no test package, no test.
+    # Only the game and what cmake --install and cpack need: no test package, no test.
     install_missing "${game_packages[@]}"
     build build -DBUILD_TESTING=OFF
     # As the menu entry starts it; the player's options come after it, so a
