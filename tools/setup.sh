@@ -82,7 +82,9 @@ case "${1:-}" in
     (cd build && ctest --output-on-failure -j "$jobs")
     # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    # Slow unwinding on malloc: the libraries keep no frame pointers, and a
+    # leak suppression must see the library's frames above glib's allocator.
+    (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
       LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
     # The tests whose code runs on more threads than the game's (SDL's audio

@@ -160,6 +160,9 @@ in_root root "cd beatrecall && env ${BR_FRESH_TEST_ENV:-} bash tools/setup.sh te
   fail "root's setup.sh test"
 tests=$(grep -E '^[0-9]+% tests passed' "$log" | head -n 1)
 step_done "passed (${tests:-?})"
+# What lintian says of this release's package, for the summary.
+in_root root "cd beatrecall/build && ctest -R install_debian_package_lintian -V" 2>&1 |
+  sed -n 's/^[0-9]*: \(lintian [0-9].*\|[A-Z]: .*\)$/\1/p' >"$out/lintian" || true
 
 # 4. The user with sudo plays under Xvfb; root looks at the window from outside.
 step_start "sudo user: play under Xvfb, the title"
@@ -199,3 +202,4 @@ step_done "$(cut -d: -f2- "$out/compare" | cut -c2-); closed, exit 0"
 
 say "summary ($release, $(nproc) cores, $SECONDS s in all):"
 printf '  %s\n' "${times[@]}" | tee -a "$log"
+sed 's/^/  /' "$out/lintian" | tee -a "$log"
