@@ -80,6 +80,12 @@ case "${1:-}" in
     install_missing "${game_packages[@]}" "${test_packages[@]}"
     build build -DBR_WERROR=ON
     (cd build && ctest --output-on-failure -j "$jobs")
+    # A second machine's pass (tools/dev/fresh-machine.sh) may leave these
+    # stages to the first one.
+    if [ -n "${BR_SKIP_SANITIZERS:-}" ]; then
+      echo "setup.sh: BR_SKIP_SANITIZERS is set: no sanitizer or fuzz stage"
+      exit 0
+    fi
     # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     # Slow unwinding on malloc: the libraries keep no frame pointers, and a
