@@ -30,3 +30,7 @@ for name in title recall_listen input_game game_over; do
   "$enlarge" 2 "$run/frames/$last" "$out/$name.png"
   echo "$out/$name.png (frame $last)"
 done
+# The pictures hold the glyphs of this font package: whoever compares with
+# them needs the same one.
+dpkg-query -W -f='${Package} ${Version}\n' fonts-noto-cjk >"$out/font-package"
+echo "$out/font-package: $(cat "$out/font-package")"

@@ -9,7 +9,9 @@
 #   3. root, with the checkout in /root: `setup.sh test`, every stage;
 #   4. the user with sudo: `setup.sh play` under Xvfb; the title in its window
 #      must be, pixel for pixel, the replay runner's first title frame; then
-#      the window is asked to close and the game must exit 0.
+#      the window is asked to close and the game must exit 0; where the font
+#      package is the one docs/screens was made with, it must also be the
+#      README's title.png.
 # Each step's time goes into the summary. The checkout's HEAD is cloned (not
 # its uncommitted changes). Run as root; the new system is removed at the end,
 # the log and the pictures stay in build-fresh-RELEASE/.
@@ -202,6 +204,19 @@ cat "$out/play.log" >>"$log"
 [ "$same" -eq 0 ] || fail "the title differs from the replay's frame: $(cat "$out/compare")"
 [ "$status" -eq 0 ] || fail "the game exited $status after the close request"
 step_done "$(cut -d: -f2- "$out/compare" | cut -c2-); closed, exit 0"
+
+# The README's committed title holds the glyphs of one font package: compared
+# only on a system with that very package.
+step_start "the title against docs/screens/title.png"
+made_with=$(cat "$here/docs/screens/font-package")
+have=$(chroot "$root" dpkg-query -W -f='${Package} ${Version}' fonts-noto-cjk)
+if [ "$made_with" = "$have" ]; then
+  python3 "$here/tools/dev/same_picture.py" "$out/title-shot.ppm" "$here/docs/screens/title.png" >"$out/compare" ||
+    fail "the title differs from docs/screens/title.png: $(cat "$out/compare")"
+  step_done "the same pixels"
+else
+  step_done "skipped: made with $made_with, this system has $have"
+fi
 
 say "summary ($release, $(nproc) cores, $SECONDS s in all):"
 printf '  %s\n' "${times[@]}" | tee -a "$log"
