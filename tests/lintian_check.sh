@@ -16,6 +16,7 @@ status=0
 lintian -I --pedantic --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
 echo "lintian $(lintian --version | sed 's/^Lintian v//') on $(basename "$deb") (exit $status):"
 cat "$scratch/lintian.log"
+grep -q '^[A-Z]: ' "$scratch/lintian.log" || echo "lintian: no tags"
 if grep -q '^[EW]: ' "$scratch/lintian.log"; then
   echo "lintian reports errors or warnings"
   exit 1

@@ -167,7 +167,7 @@ tests=$(grep -E '^[0-9]+% tests passed' "$log" | head -n 1)
 step_done "passed (${tests:-?})"
 # What lintian says of this release's package, for the summary.
 in_root root "cd beatrecall/build && ctest -R install_debian_package_lintian -V" 2>&1 |
-  sed -n 's/^[0-9]*: \(lintian [0-9].*\|[A-Z]: .*\)$/\1/p' >"$out/lintian" || true
+  sed -n 's/^[0-9]*: \(lintian.*\|[A-Z]: .*\)$/\1/p' >"$out/lintian" || true
 
 # 4. The user with sudo plays under Xvfb; root looks at the window from outside.
 step_start "sudo user: play under Xvfb, the title"
