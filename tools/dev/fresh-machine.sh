@@ -99,6 +99,9 @@ else
 fi
 grep -q "VERSION_CODENAME=$release" "$root/etc/os-release" || fail "the new system is not $release"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The system is thrown away at the end: dpkg's syncs would protect nothing
+# (Debian's own build chroots skip them the same way).
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
 # As an installed system has it: the chroot shares the host's name, which
 # sudo looks up.
 printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts"
