@@ -101,11 +101,25 @@ case "${1:-}" in
     fi
     # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    # Slow unwinding on malloc: the libraries keep no frame pointers, and a
-    # leak suppression must see the library's frames above glib's allocator.
-    (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
-      LSAN_OPTIONS="suppressions=$here/tools/check/lsan.supp:print_suppressions=0" \
-      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+    # The sound stacks' test counts dropouts in real time, which a sanitized
+    # game cannot keep: it is left to the ordinary build, as the count-in's
+    # timing is left out of the ThreadSanitizer run below.
+    (asan=detect_leaks=1:abort_on_error=1
+    export LSAN_OPTIONS="suppressions=$here/tools/check/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    cd build-sanitize
+    if pkg-config --atleast-version=2.4 fluidsynth; then
+      # FluidSynth 2.4 starts libinstpatch in new_fluid_synth; the suppressions
+      # of what that keeps must see its frames above glib's allocator, which
+      # keeps no frame pointers: slow unwinding on malloc. It slows Mesa's GL
+      # under weston past the window test's limits, so that test runs on its
+      # own, leaks unchecked.
+      ASAN_OPTIONS=$asan:fast_unwind_on_malloc=0 \
+        ctest --output-on-failure -j "$jobs" -LE desktop-stack
+      ASAN_OPTIONS=abort_on_error=1:detect_leaks=0 ctest --output-on-failure -R desktop_stack_window
+    else
+      ASAN_OPTIONS=$asan ctest --output-on-failure -j "$jobs" -E desktop_stack_sound
+    fi)
     # The tests whose code runs on more threads than the game's (SDL's audio
     # thread renders while the game sends MIDI; the window; whole sessions)
     # under ThreadSanitizer, in a build of their own with only these built.

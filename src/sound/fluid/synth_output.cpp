@@ -98,7 +98,12 @@ void SynthMidiOutput::Prepare() {
   audio_subsystem_ = true;
   frequency_ = DeviceFrequency();
   try {
-    keeper_ = std::thread(&SynthMidiOutput::Keep, this, *soundfont);
+    keeper_ = std::thread([this, path = *soundfont] {
+      Keep(path);
+      // SDL keeps its error text per thread and frees it only for threads of
+      // its own making.
+      SDL_TLSCleanup();
+    });
   } catch (const std::system_error&) {
     GiveUp("no thread to spare for the synthesizer");
   }
