@@ -3,10 +3,13 @@
 #include <emscripten.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/web/page_calls.h"
 #include "render/image.h"
@@ -112,10 +115,32 @@ bool WebPlatform::SaveScoreFile(const ScoreComposer& compose) {
   return true;
 }
 
+namespace {
+
+// Whether the two images hold the same pixels. In blocks without an early
+// exit inside, so that the compiler turns each block into vector code: the
+// title makes this comparison forty times a second.
+bool SamePixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return false;
+  constexpr size_t kBlock = 64;
+  const size_t n = a.size();
+  size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    uint32_t diff = 0;
+    for (size_t k = 0; k < kBlock; ++k) diff |= a[i + k] ^ b[i + k];
+    if (diff != 0) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 // The title redraws its unchanged screen every frame; handing the browser
 // the same pixels again would only cost it a repaint.
 void WebPlatform::Show(const Image& image, bool presented) {
-  const bool changed = image.pixels != on_canvas_;
+  const bool changed = !SamePixels(image.pixels, on_canvas_);
   if (changed) on_canvas_ = image.pixels;
   br_page_show(image.pixels.data(), presented ? 1 : 0, changed ? 1 : 0);
   shown_version_ = image.version;
