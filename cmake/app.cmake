@@ -7,7 +7,13 @@ target_compile_definitions(br_options PRIVATE BR_VERSION="${PROJECT_VERSION}")
 
 add_executable(beatrecall ${BR_SRC}/app/main.cpp)
 target_link_libraries(beatrecall PRIVATE br_options br_flow br_desktop br_cairo br_fluid br_replay)
-install(TARGETS beatrecall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian keeps games in /usr/games (PREFIX/games).
+install(TARGETS beatrecall RUNTIME DESTINATION games)
+# A stripped install (cpack's) drops the compilers' notes too, as dh_strip does.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/beatrecall\")
+endif()")
 
 if(BUILD_TESTING)
   include(GoogleTest)

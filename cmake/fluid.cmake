@@ -2,7 +2,11 @@
 find_package(Threads REQUIRED)  # the soundfont loads on a thread of its own
 add_library(br_fluid STATIC
   ${BR_SRC}/sound/fluid/fluid_synth.cpp
-  ${BR_SRC}/sound/fluid/synth_output.cpp)
+  ${BR_SRC}/sound/fluid/synth_output.cpp
+  ${BR_SRC}/sound/fluid/audio_device.cpp
+  ${BR_SRC}/sound/fluid/audio_period.cpp
+  ${BR_SRC}/sound/fluid/audio_stream_name.cpp
+  ${BR_SRC}/sound/fluid/pulse_server_name.cpp)
 target_link_libraries(br_fluid PUBLIC br_sound PkgConfig::FLUIDSYNTH PRIVATE PkgConfig::SDL2 Threads::Threads ${CMAKE_DL_LIBS})
 
 if(BUILD_TESTING)

@@ -3,20 +3,31 @@
 # tests of the installed tree, the .deb and the build without the tests.
 set(BR_APP_ID org.beatrecall.beatrecall)
 
-# Man pages go compressed, as Debian keeps them.
+# Man pages and the changelog go compressed, as Debian keeps them.
 find_program(BR_GZIP gzip REQUIRED)
-foreach(page beatrecall.6 beatrecall-replay.1)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
+foreach(page beatrecall.6 beatrecall-replay.1 debian/changelog)
+  get_filename_component(name ${page} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${name}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${BR_GZIP} -9 -n -c ${BR_ROOT}/data/${page} > ${CMAKE_BINARY_DIR}/man/${page}.gz
+    COMMAND ${BR_GZIP} -9 -n -c ${BR_ROOT}/data/${page} > ${CMAKE_BINARY_DIR}/man/${name}.gz
     DEPENDS ${BR_ROOT}/data/${page}
     VERBATIM)
-  list(APPEND BR_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  list(APPEND BR_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${name}.gz)
 endforeach()
 add_custom_target(br_man ALL DEPENDS ${BR_MAN_PAGES})
 
 install(FILES ${CMAKE_BINARY_DIR}/man/beatrecall.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${BR_ROOT}/data/beatrecall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${BR_ROOT}/data/debian/copyright ${CMAKE_BINARY_DIR}/man/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The menu entry names the game by its full path, as root's PATH lacks
+# /usr/games. The prefix is known only when installing (cpack's /usr, or
+# --prefix), so the entry is written then, straight into the tree.
+install(CODE "
+  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/beatrecall.desktop\")
+  set(BR_GAME \"\${CMAKE_INSTALL_PREFIX}/games/beatrecall\")
+  message(STATUS \"Installing: \${entry}\")
+  configure_file(${BR_ROOT}/data/beatrecall.desktop.in \"\${entry}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")")
 install(FILES ${BR_ROOT}/data/${BR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${BR_ICON_SIZES})
   install(FILES ${BR_ICON_DIR}/${size}/beatrecall.png
@@ -40,6 +51,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://beatrecall.org/)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Beatrecall maintainers <maintainers@beatrecall.org>")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL loads these itself, so shlibdeps cannot see them: on Wayland the picture
@@ -64,9 +76,11 @@ add_test(NAME install_tree
 
 # The menu entry and the metainfo as the desktop's own validators read them;
 # skipped (status 77) where the validator is not installed.
+set(BR_GAME ${CMAKE_INSTALL_PREFIX}/games/beatrecall)
+configure_file(${BR_ROOT}/data/beatrecall.desktop.in ${CMAKE_BINARY_DIR}/beatrecall.desktop @ONLY)
 add_test(NAME install_desktop_entry_valid
          COMMAND sh -c "command -v desktop-file-validate >/dev/null || exit 77; desktop-file-validate \"$0\""
-                 ${BR_ROOT}/data/beatrecall.desktop)
+                 ${CMAKE_BINARY_DIR}/beatrecall.desktop)
 add_test(NAME install_metainfo_valid
          COMMAND sh -c "command -v appstreamcli >/dev/null || exit 77; appstreamcli validate --no-net --pedantic \"$0\""
                  ${BR_ROOT}/data/${BR_APP_ID}.metainfo.xml)
@@ -96,6 +110,13 @@ add_test(NAME install_build_without_tests
          COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${BR_ROOT} -DSCRATCH=${CMAKE_BINARY_DIR}/no-tests-check
                  -DBUILD_TYPE=${CMAKE_BUILD_TYPE} -P ${BR_TESTS}/no_tests_build_check.cmake)
 
-set_tests_properties(install_debian_package install_build_without_tests PROPERTIES LABELS install)
-# Both pack and install from this build's tree.
-set_tests_properties(install_tree install_debian_package PROPERTIES RESOURCE_LOCK build_tree_install)
+# The same package under lintian, which fails on any error or warning.
+add_test(NAME install_debian_package_lintian
+         COMMAND bash ${BR_TESTS}/lintian_check.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/lintian-check)
+set_tests_properties(install_debian_package_lintian PROPERTIES SKIP_RETURN_CODE 77)
+
+set_tests_properties(install_debian_package install_debian_package_lintian install_build_without_tests
+                     PROPERTIES LABELS install)
+# They pack and install from this build's tree.
+set_tests_properties(install_tree install_debian_package install_debian_package_lintian
+                     PROPERTIES RESOURCE_LOCK build_tree_install)

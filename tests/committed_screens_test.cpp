@@ -59,8 +59,8 @@ Decoded DecodePng(const std::string& path) {
 
 TEST(CommittedScreens, AreThePixelsMakeScreensMakesNow) {
   const std::string committed = BR_DOCS_SCREENS_DIR;
-  const std::string made_with = test::ReadBytes(committed + "/made_with.txt");
-  ASSERT_FALSE(made_with.empty()) << committed << "/made_with.txt is missing";
+  const std::string made_with = test::ReadBytes(committed + "/font-package");
+  ASSERT_FALSE(made_with.empty()) << committed << "/font-package is missing";
   int status = -1;
   const std::string here =
       Shell("dpkg-query -W -f '${Package} ${Version}\\n' fonts-noto-cjk", &status);

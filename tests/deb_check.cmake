@@ -56,8 +56,10 @@ string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" files "${listing}")
 string(REPLACE "\n" "" files "${files}")
 list(SORT files)
 set(expected
-  ./usr/bin/beatrecall
+  ./usr/games/beatrecall
   ./usr/share/applications/beatrecall.desktop
+  ./usr/share/doc/beatrecall/changelog.gz
+  ./usr/share/doc/beatrecall/copyright
   ./usr/share/icons/hicolor/128x128/apps/beatrecall.png
   ./usr/share/icons/hicolor/256x256/apps/beatrecall.png
   ./usr/share/icons/hicolor/32x32/apps/beatrecall.png
@@ -70,7 +72,7 @@ if(NOT files STREQUAL expected)
 endif()
 
 execute_process(COMMAND dpkg-deb -x ${debs} ${SCRATCH}/root RESULT_VARIABLE status)
-execute_process(COMMAND ${SCRATCH}/root/usr/bin/beatrecall --version
+execute_process(COMMAND ${SCRATCH}/root/usr/games/beatrecall --version
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT out STREQUAL "beatrecall ${VERSION}\n")
   message(FATAL_ERROR "the unpacked game's --version: ${status} '${out}' ${err}")

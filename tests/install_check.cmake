@@ -4,8 +4,10 @@
 # component (or by default under BR_INSTALL_REPLAY).
 #   cmake -DBUILD_DIR=... -DSCRATCH=... [-DINSTALL_REPLAY=ON] -P install_check.cmake
 set(game_files
-  usr/bin/beatrecall
+  usr/games/beatrecall
   usr/share/applications/beatrecall.desktop
+  usr/share/doc/beatrecall/changelog.gz
+  usr/share/doc/beatrecall/copyright
   usr/share/icons/hicolor/128x128/apps/beatrecall.png
   usr/share/icons/hicolor/256x256/apps/beatrecall.png
   usr/share/icons/hicolor/32x32/apps/beatrecall.png
@@ -47,14 +49,14 @@ check_tree(default default_files)
 check_tree(replay replay_files --component replay)
 
 set(root ${SCRATCH}/default)
-execute_process(COMMAND ${root}/usr/bin/beatrecall --version
+execute_process(COMMAND ${root}/usr/games/beatrecall --version
                 RESULT_VARIABLE status OUTPUT_VARIABLE version)
 if(NOT status EQUAL 0 OR NOT version MATCHES "^beatrecall [0-9]")
   message(FATAL_ERROR "the installed game's --version: ${status} ${version}")
 endif()
 
 file(READ ${root}/usr/share/applications/beatrecall.desktop entry)
-foreach(line "Exec=beatrecall --user-data --scale auto" "Icon=beatrecall" "Type=Application"
+foreach(line "Exec=/usr/games/beatrecall --user-data --scale auto" "Icon=beatrecall" "Type=Application"
              "Name[ja]=" "Comment[ja]=" "Keywords=")
   string(FIND "${entry}" "\n${line}" at)
   if(at EQUAL -1)
@@ -66,7 +68,7 @@ string(FIND "${metainfo}" "<launchable type=\"desktop-id\">beatrecall.desktop</l
 if(at EQUAL -1)
   message(FATAL_ERROR "the metainfo does not launch the installed menu entry")
 endif()
-foreach(page man6/beatrecall.6.gz)
+foreach(page man6/beatrecall.6.gz ../doc/beatrecall/changelog.gz)
   execute_process(COMMAND gzip -t ${root}/usr/share/man/${page} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${page} is not a whole gzip file")

@@ -307,7 +307,10 @@ TEST_F(ScreenInk, EveryTextStaysInItsRectangleAndOffTheLinesNearIt) {
     SCOPED_TRACE(std::string(row.state) + ": \"" + row.text + "\" at y " + std::to_string(row.y));
     Ink ink;
     int calls = 0;
-    for (const InkProbe::TextCall& call : Frame(row.state)) {
+    // A named key: GCC 14 takes a reference returned for a temporary
+    // argument for a dangling one, though Frame's map outlives it.
+    const std::string state = row.state;
+    for (const InkProbe::TextCall& call : Frame(state)) {
       if (call.text != row.text || std::abs(call.y - row.y) > 2) continue;
       ++calls;
       ink.pixels.insert(ink.pixels.end(), call.changed.begin(), call.changed.end());

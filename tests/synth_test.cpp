@@ -8,8 +8,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -406,8 +408,12 @@ TEST_F(LiveOutput, WithoutSoundfontOrDeviceItIsSilentAndSaysSoOnce) {
         ::testing::internal::CaptureStderr();
       }
       out.Open();
+      EXPECT_FALSE(out.WaitUntilSounding(std::chrono::seconds(60)));
       EXPECT_FALSE(out.Obtained().has_value());
-      EXPECT_EQ(out.Synth(), nullptr);
+      // Without a device the synthesizer stays loaded, for a device that comes.
+      if (c.device == nullptr) {
+        EXPECT_EQ(out.Synth(), nullptr);
+      }
       SendEverything(out);
       out.Reset();
       out.Close();
@@ -436,6 +442,7 @@ TEST_F(LiveOutput, ASoundFontThatFailsToLoadNeverOpensTheDevice) {
   {
     SynthMidiOutput out(SoundFontSearch{{}, {}, {dir_}});
     out.Open();
+    EXPECT_FALSE(out.WaitUntilSounding(std::chrono::seconds(60)));
     EXPECT_FALSE(out.Obtained().has_value());
     EXPECT_EQ(out.Synth(), nullptr);
     SendEverything(out);
@@ -461,6 +468,7 @@ TEST_F(SoundingOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
     out.Prepare();
     out.Prepare();  // once is enough
     out.Open();
+    ASSERT_TRUE(out.WaitUntilSounding(std::chrono::seconds(60)));
     ASSERT_TRUE(out.Obtained().has_value());
     EXPECT_EQ(out.Obtained()->frequency, 48000);
     ASSERT_NE(out.Synth(), nullptr);
@@ -493,6 +501,54 @@ TEST_F(SoundingOutput, PreparedAheadOpensLoadedOrClosesQuietly) {
   EXPECT_FALSE(fs::exists(disk_file_));
 }
 
+// A soundfont that takes long to read holds nothing up: Open and every
+// message return while the loader is still held back, and the programs
+// chosen meanwhile are those in force when the synthesizer joins.
+TEST_F(SoundingOutput, ASlowLoadingHoldsNothingUpAndLosesNoProgram) {
+  std::mutex mutex;
+  std::condition_variable released_cv;
+  bool released = false;
+  bool loader_started = false;
+  SynthLoader slow = [&](const fs::path& soundfont, double rate, std::string* error) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      loader_started = true;
+      released_cv.notify_all();
+      // Held until the test lets go, or a minute should Open wait for it.
+      released_cv.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
+    }
+    return GmSynth::Load(soundfont, rate, error);
+  };
+  ::testing::internal::CaptureStderr();
+  SynthMidiOutput out(SoundFontSearch{{}, {}, {kSoundFontDir}}, slow);
+  out.Prepare();
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    released_cv.wait(lock, [&] { return loader_started; });
+  }
+  out.Open();
+  for (uint32_t program : kStartUpPrograms) Send(out, program);
+  constexpr uint32_t kHarpsichordOnChannel4 = 0xC3u | (6u << 8);
+  out.ShortMsg(kHarpsichordOnChannel4);
+  Send(out, HitNoteOn);  // silent, and harmless
+  out.Reset();
+  EXPECT_EQ(out.Synth(), nullptr);
+  EXPECT_FALSE(out.Obtained().has_value());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+  }
+  released_cv.notify_all();
+  ASSERT_TRUE(out.WaitUntilSounding(std::chrono::seconds(60)));
+  ASSERT_NE(out.Synth(), nullptr);
+  EXPECT_EQ(out.Synth()->PresetOn(9).rfind("128:", 0), 0u) << out.Synth()->PresetOn(9);
+  EXPECT_EQ(out.Synth()->PresetOn(1).rfind("0:11 ", 0), 0u) << out.Synth()->PresetOn(1);
+  EXPECT_EQ(out.Synth()->PresetOn(0).rfind("0:35 ", 0), 0u) << out.Synth()->PresetOn(0);
+  EXPECT_EQ(out.Synth()->PresetOn(3).rfind("0:6 ", 0), 0u) << out.Synth()->PresetOn(3);
+  out.Close();
+  EXPECT_EQ(WithoutDiskDriverNotice(::testing::internal::GetCapturedStderr()), "");
+}
+
 // The real output through SDL's disk driver, which writes the device's
 // samples to a file at the device's pace.
 TEST_F(SoundingOutput, PlaysThroughSdlAndResetThenCloseLeaveSilence) {
@@ -501,6 +557,7 @@ TEST_F(SoundingOutput, PlaysThroughSdlAndResetThenCloseLeaveSilence) {
   SynthMidiOutput out;
   out.Open();
   out.Open();  // once is enough; a second call changes nothing
+  ASSERT_TRUE(out.WaitUntilSounding(std::chrono::seconds(60)));
   ASSERT_TRUE(out.Obtained().has_value());
   const AudioFormat format = *out.Obtained();
   EXPECT_EQ(format.driver, "disk");

@@ -11,9 +11,9 @@ seconds=${1:-60}
 build=${BR_FUZZ_BUILD:-$here/build-fuzz}
 targets=(fuzz_hiscore fuzz_script fuzz_journal)
 
-cxx=$(command -v clang++ || command -v clang++-14 || true)
+cxx=$(command -v clang++ || true)
 if [ -z "$cxx" ]; then
-  echo "fuzz.sh: clang++ not found (install clang and libclang-rt-14-dev)" >&2
+  echo "fuzz.sh: clang++ not found (bash tools/setup.sh test installs clang and its libclang-rt-N-dev)" >&2
   exit 1
 fi
 

@@ -7,17 +7,33 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 
+# The sanitizer runtimes are packaged per clang version (libclang-rt-14-dev
+# on Debian 12, libclang-rt-19-dev on Debian 13): the one of the clang that
+# apt would install, else the release's.
+clang_rt_package() {
+  local v
+  v=$({ apt-cache depends clang | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1; } 2>/dev/null) || v=
+  if [ -z "$v" ]; then
+    case $(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") in 12) v=14 ;; *) v=19 ;; esac
+  fi
+  echo "libclang-rt-$v-dev"
+}
+
+# file: cpack's dependency search for the README's .deb needs it.
 game_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
-  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk
+  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk file
   libwayland-dev
   libdecor-0-plugin-1-cairo libegl1 libgl1 libgl1-mesa-dri)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-  clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev libxdamage-dev libxtst-dev
+  clang "$(clang_rt_package)" appstream desktop-file-utils dpkg-dev libxdamage-dev libxtst-dev
+  file lintian python3
   x11-xkb-utils
   xkb-data
-  python3 weston
+  weston
   emscripten nodejs
-  chromium)
+  chromium
+  # desktop-stack: a user's sound servers with a null sink, recorded
+  pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio pulseaudio-utils libasound2-plugins)
 
 install_missing() {
   local missing=()
@@ -25,18 +41,27 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  local hint="as root run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
   # sudo resets the environment, so the setting goes through env.
   local sudo=(env DEBIAN_FRONTEND=noninteractive)
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "setup.sh: packages missing and no sudo; as root run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      echo "setup.sh: packages missing and no sudo; $hint" >&2
       exit 1
     fi
-    sudo=(sudo "${sudo[@]}")
+    # Without a terminal sudo cannot ask for a password: -n fails at once
+    # instead of waiting. Asking first keeps apt's own failures apart.
+    if (: </dev/tty) 2>/dev/null; then sudo=(sudo "${sudo[@]}"); else sudo=(sudo -n "${sudo[@]}"); fi
+    if ! "${sudo[@]}" true; then
+      echo "setup.sh: packages missing and sudo failed; $hint" >&2
+      exit 1
+    fi
   fi
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Other installs may hold dpkg's lock for a while.
+  local apt=(apt-get -o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" "${apt[@]}" update -qq
+  "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -49,10 +74,16 @@ build() {  # build DIR [cmake options...]
 
 case "${1:-}" in
   play)
-    # Only the game and what cmake --install needs: no test package, no test.
+    # Only the game and what cmake --install and cpack need: no test package, no test.
     install_missing "${game_packages[@]}"
     build build -DBUILD_TESTING=OFF
-    exec ./build/beatrecall "${@:2}"
+    # As the menu entry starts it; the player's options come after it, so a
+    # --scale of theirs wins and a --data-dir of theirs replaces --user-data.
+    start=(--user-data --scale auto)
+    for a in "${@:2}"; do
+      case $a in --data-dir | --data-dir=*) start=(--scale auto) ;; esac
+    done
+    exec ./build/beatrecall "${start[@]}" "${@:2}"
     ;;
   test)
     install_missing "${game_packages[@]}" "${test_packages[@]}"
@@ -62,9 +93,17 @@ case "${1:-}" in
     bash tools/web/build.sh build-web
     build build -DBR_WERROR=ON -DBR_WEB_BUILD="$here/build-web"
     (cd build && ctest --output-on-failure -j "$jobs")
+    # A second machine's pass (tools/dev/fresh-machine.sh) may leave these
+    # stages to the first one.
+    if [ -n "${BR_SKIP_SANITIZERS:-}" ]; then
+      echo "setup.sh: BR_SKIP_SANITIZERS is set: no sanitizer or fuzz stage"
+      exit 0
+    fi
     # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    # Slow unwinding on malloc: the libraries keep no frame pointers, and a
+    # leak suppression must see the library's frames above glib's allocator.
+    (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
       LSAN_OPTIONS="suppressions=$here/tools/check/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
     # The tests whose code runs on more threads than the game's (SDL's audio

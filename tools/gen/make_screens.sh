@@ -2,8 +2,8 @@
 # Makes the README's screenshots: each replay script of tests/screens runs
 # through beatrecall-replay --frames, and its last frame, enlarged 2x pixel
 # for pixel, becomes docs/screens/NAME.png. The same build and font package
-# give the same files again; made_with.txt names the font package, for the
-# test that holds the committed screens against new ones.
+# give the same files again; font-package names the font package, for the
+# tests that hold the committed screens against new ones.
 #   tools/gen/make_screens.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, docs/screens)
 set -euo pipefail
 
@@ -31,5 +31,7 @@ for name in title recall_listen input_game game_over; do
   "$enlarge" 2 "$run/frames/$last" "$out/$name.png"
   echo "$out/$name.png (frame $last)"
 done
-dpkg-query -W -f '${Package} ${Version}\n' fonts-noto-cjk > "$out/made_with.txt" 2>/dev/null ||
-  echo "fonts-noto-cjk unknown" > "$out/made_with.txt"
+# The pictures hold the glyphs of this font package: whoever compares with
+# them needs the same one.
+dpkg-query -W -f='${Package} ${Version}\n' fonts-noto-cjk >"$out/font-package"
+echo "$out/font-package: $(cat "$out/font-package")"

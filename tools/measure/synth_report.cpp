@@ -28,13 +28,14 @@ int main() {
   br::SynthMidiOutput out;
   out.Open();
   for (uint32_t program : br::kStartUpPrograms) br::Send(out, program);
+  out.WaitUntilSounding(std::chrono::seconds(60));  // the output loads and opens on a thread of its own
   const auto ready = std::chrono::steady_clock::now();
   std::printf("open + soundfont + start-up programs: %.1f ms\n",
               std::chrono::duration<double, std::milli>(ready - start).count());
 
-  if (const auto& f = out.Obtained()) {
-    std::printf("audio: driver %s, %d Hz, %d channels, period %d frames = %.2f ms\n",
-                f->driver.c_str(), f->frequency, f->channels, f->period_frames,
+  if (const auto f = out.Obtained()) {
+    std::printf("audio: driver %s (server \"%s\"), %d Hz, %d channels, period %d frames = %.2f ms\n",
+                f->driver.c_str(), f->server.c_str(), f->frequency, f->channels, f->period_frames,
                 1000.0 * f->period_frames / f->frequency);
     for (int channel : {9, 1, 0})
       std::printf("channel %2d plays %s\n", channel + 1, out.Synth()->PresetOn(channel).c_str());

@@ -7,16 +7,19 @@
 #include <system_error>
 #include <utility>
 
+#include "sound/fluid/audio_stream_name.h"
 #include "sound/midi_catalogue.h"
 
 namespace br {
 namespace {
 
-// A click must sound in the frame that draws it: 256 frames a period at
-// 48 kHz is 5.3 ms, and SDL's ALSA backend keeps two periods, 10.7 ms.
 constexpr int kFallbackFrequency = 48000;
-constexpr int kWantedPeriodFrames = 256;
-constexpr int kChannels = 2;
+// How often the device is looked at, and how long after a loss (or a device
+// that would not open) it is tried again.
+constexpr std::chrono::milliseconds kWatchEvery{250};
+constexpr std::chrono::milliseconds kRetryAfter{3000};
+
+constexpr uint32_t kProgramChange = 0xC;
 
 // The default device's own rate, so SDL need not resample; 48 kHz where the
 // driver cannot tell (the disk driver among them).
@@ -48,123 +51,210 @@ void QuietAlsa() {
 
 }  // namespace
 
-SynthMidiOutput::SynthMidiOutput(SoundFontSearch search) : search_(std::move(search)) {}
+SynthMidiOutput::SynthMidiOutput(SoundFontSearch search, SynthLoader load)
+    : search_(std::move(search)), load_(std::move(load)) {
+  programs_.fill(-1);
+}
 
 SynthMidiOutput::~SynthMidiOutput() { Close(); }
 
-void SynthMidiOutput::GiveUp(const std::string& what_is_missing) {
-  std::fprintf(stderr, "beatrecall: %s; playing without sound\n", what_is_missing.c_str());
-  Close();
+void SynthMidiOutput::Say(const std::string& line) {
+  std::fprintf(stderr, "beatrecall: %s\n", line.c_str());
+}
+
+// Called with mutex_ held; true when the line is to be said now (the game
+// has opened its output), else Open says it.
+bool SynthMidiOutput::GiveUp(const std::string& what_is_missing) {
+  given_up_ = true;
+  failure_ = what_is_missing + "; playing without sound";
+  changed_.notify_all();
+  return opened_;
 }
 
 void SynthMidiOutput::Prepare() {
   if (prepared_) return;
   prepared_ = true;
 
+  std::lock_guard<std::mutex> lock(mutex_);  // not opened yet: GiveUp leaves the line to Open
   const std::optional<std::filesystem::path> soundfont = FindSoundFont(search_);
   if (!soundfont) {
-    failure_ = DescribeFailedSearch(search_);
+    GiveUp(DescribeFailedSearch(search_));
     return;
   }
   // Judged before the device opens, so a bad file never touches the audio.
   if (auto problem = SoundFontProblem(*soundfont)) {
-    failure_ = *problem;
+    GiveUp(*problem);
     return;
   }
 
   QuietAlsa();
+  NameAudioStream();
+  // On the game's thread, before the window: SDL's subsystems start and stop
+  // on one thread only.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    failure_ = std::string("no audio output (") + SDL_GetError() + ")";
+    GiveUp(std::string("no audio output (") + SDL_GetError() + ")");
     return;
   }
   audio_subsystem_ = true;
-
-  // The synthesizer and its soundfont are loaded before the device opens:
-  // an open device's thread runs at a raised priority, and on a busy machine
-  // it can keep the loading starved for seconds. So the rate is settled first,
-  // and the device is opened at it.
   frequency_ = DeviceFrequency();
-  auto load = [path = *soundfont, frequency = frequency_] {
-    Loaded loaded;
-    loaded.synth = GmSynth::Load(path, frequency, &loaded.error);
-    // A program change reads its preset's samples (tens of milliseconds for
-    // the drum kit); the start-up programs are read here, off the game's
-    // thread, so the game's own changes find them loaded.
-    if (loaded.synth)
-      for (uint32_t program : kStartUpPrograms) loaded.synth->ShortMsg(program);
-    return loaded;
-  };
   try {
-    loading_ = std::async(std::launch::async, load);
-  } catch (const std::system_error&) {  // no thread to spare: load here, later
-    loading_ = std::async(std::launch::deferred, load);
+    keeper_ = std::thread(&SynthMidiOutput::Keep, this, *soundfont);
+  } catch (const std::system_error&) {
+    GiveUp("no thread to spare for the synthesizer");
   }
-}
-
-void SynthMidiOutput::WaitForLoading() {
-  if (!loading_.valid()) return;
-  Loaded loaded = loading_.get();
-  synth_ = std::move(loaded.synth);
-  if (!synth_) failure_ = loaded.error;
 }
 
 void SynthMidiOutput::Open() {
+  Prepare();
+  std::lock_guard<std::mutex> lock(mutex_);
   if (opened_) return;
   opened_ = true;
-
-  Prepare();
-  WaitForLoading();
-  if (!failure_.empty()) {
-    GiveUp(failure_);
-    return;
-  }
-
-  SDL_AudioSpec want{};
-  want.freq = frequency_;
-  want.format = AUDIO_F32SYS;
-  want.channels = kChannels;
-  want.samples = kWantedPeriodFrames;
-  want.callback = &SynthMidiOutput::RenderInto;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  // SDL converts to another rate itself; the device's own period spares the
-  // buffering a fixed one would bring.
-  const SDL_AudioDeviceID device =
-      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (device == 0) {
-    GiveUp(std::string("no audio output device (") + SDL_GetError() + ")");
-    return;
-  }
-  device_ = device;
-  const char* driver = SDL_GetCurrentAudioDriver();
-  obtained_ = AudioFormat{driver != nullptr ? driver : "", have.freq, have.samples, have.channels};
-  constexpr int kPlay = 0;  // SDL's pause_on flag
-  SDL_PauseAudioDevice(device_, kPlay);
+  if (!failure_.empty()) Say(failure_);
+  changed_.notify_all();  // the keeper may open the device now
 }
 
-void SynthMidiOutput::RenderInto(void* self, uint8_t* stream, int bytes) {
-  // Runs on SDL's audio thread; synth_ is set before the device opens, and
-  // Close stops the device before synth_ goes.
-  auto* out = static_cast<SynthMidiOutput*>(self);
-  const int frames = bytes / static_cast<int>(sizeof(float) * kChannels);
-  out->synth_->Render(reinterpret_cast<float*>(stream), frames);
+// The keeper's thread: the loading, then the device for as long as the output lives.
+void SynthMidiOutput::Keep(std::filesystem::path soundfont) {
+  std::string error;
+  std::unique_ptr<GmSynth> synth = load_(soundfont, frequency_, &error);
+  if (!synth) {
+    // Said outside the lock: a stderr nobody reads must not hold up a message.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!GiveUp(error)) return;
+    const std::string line = failure_;
+    lock.unlock();
+    Say(line);
+    return;
+  }
+  // A program change reads its preset's samples (tens of milliseconds for
+  // the drum kit, far longer from a slow disk); the start-up programs are
+  // read here, so the game's own changes find them loaded.
+  for (uint32_t program : kStartUpPrograms) synth->ShortMsg(program);
+  Join(std::move(synth));
+  KeepDevice();
+}
+
+// The programs the game chose meanwhile go to the synthesizer as it joins,
+// so it holds the state it would have had from the start.
+void SynthMidiOutput::Join(std::unique_ptr<GmSynth> synth) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int channel = 0; channel < kChannels; ++channel)
+    if (programs_[static_cast<size_t>(channel)] >= 0)
+      synth->ShortMsg((kProgramChange << 4) | static_cast<uint32_t>(channel) |
+                      (static_cast<uint32_t>(programs_[static_cast<size_t>(channel)]) << 8));
+  synth_ = std::move(synth);
+}
+
+bool SynthMidiOutput::Rest(std::chrono::milliseconds time) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, time, [this] { return stopping_; });
+}
+
+// The device is opened only once the game has opened its output, so SDL's
+// audio calls here never meet the platform's own start-up. A device that is
+// lost, or will not open, is tried again every few seconds, each time with
+// SDL's audio driver started anew.
+void SynthMidiOutput::KeepDevice() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return opened_ || stopping_; });
+    if (stopping_) return;
+  }
+  AudioDevice device(&SynthMidiOutput::RenderInto, this);
+  bool restart_driver = false;
+  bool silent = false;  // a line has said the sound is missing
+  for (;;) {
+    std::string why;
+    if (device.Open(frequency_, restart_driver, &why)) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        obtained_ = device.Format();
+        changed_.notify_all();
+      }
+      if (silent) Say("the sound output is back");
+      silent = false;
+      bool stopped = false;
+      while (!(stopped = Rest(kWatchEvery)))
+        if (device.Lost()) break;
+      if (stopped) return;
+      device.Close();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        obtained_.reset();
+      }
+      Say("the sound output was lost; trying to reopen it every " +
+          std::to_string(kRetryAfter.count() / 1000) + " s");
+      silent = true;
+    } else if (!silent) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        given_up_ = true;  // for now: WaitUntilSounding returns
+        changed_.notify_all();
+      }
+      Say("no audio output device (" + why + "); playing without sound");
+      silent = true;
+    }
+    restart_driver = true;
+    if (Rest(kRetryAfter)) return;
+  }
+}
+
+void SynthMidiOutput::RenderInto(void* self, float* interleaved, int frames) {
+  // Runs on SDL's audio thread; synth_ is set before any device opens, and
+  // the keeper closes the device before Close lets synth_ go.
+  static_cast<SynthMidiOutput*>(self)->synth_->Render(interleaved, frames);
 }
 
 void SynthMidiOutput::ShortMsg(uint32_t message) {
-  if (synth_) synth_->ShortMsg(message);
+  GmSynth* synth = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    synth = synth_.get();
+    if (synth == nullptr) {
+      if (((message & 0xFFu) >> 4) == kProgramChange)
+        programs_[message & 0x0Fu] = static_cast<int>((message >> 8) & 0x7Fu);
+      return;
+    }
+  }
+  synth->ShortMsg(message);
 }
 
 void SynthMidiOutput::Reset() {
-  if (synth_) synth_->Reset();
+  GmSynth* synth = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    synth = synth_.get();
+  }
+  if (synth != nullptr) synth->Reset();
+}
+
+bool SynthMidiOutput::WaitUntilSounding(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, timeout,
+                    [this] { return obtained_.has_value() || given_up_ || stopping_; });
+  return obtained_.has_value();
+}
+
+std::optional<AudioFormat> SynthMidiOutput::Obtained() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return obtained_;
+}
+
+const GmSynth* SynthMidiOutput::Synth() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return synth_.get();
 }
 
 void SynthMidiOutput::Close() {
-  WaitForLoading();  // a loading never outlives its output
-  prepared_ = opened_ = true;  // a closed output stays closed
-  if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
+  prepared_ = true;  // a closed output stays closed
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
   }
+  if (keeper_.joinable()) keeper_.join();  // a loading never outlives its output
+  std::lock_guard<std::mutex> lock(mutex_);
+  opened_ = true;
   synth_.reset();
   obtained_.reset();
   if (audio_subsystem_) {

@@ -3,71 +3,90 @@
 // synthesizer of its own, so the game brings one.
 #pragma once
 
+#include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <future>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "sound/fluid/audio_device.h"
 #include "sound/fluid/fluid_synth.h"
 #include "sound/midi_output.h"
 
 namespace br {
 
-// What the audio device granted.
-struct AudioFormat {
-  std::string driver;  // SDL's audio driver, e.g. "pulseaudio", "alsa", "disk"
-  int frequency = 0;   // sample frames per second
-  int period_frames = 0;
-  int channels = 0;
-};
+// Makes the synthesizer for a soundfont at a rate; GmSynth::Load, or a test's own.
+using SynthLoader =
+    std::function<std::unique_ptr<GmSynth>(const std::filesystem::path&, double, std::string*)>;
 
+// The output never waits for its sound: the soundfont loads, and the audio
+// device opens, is watched and reopened, on a thread of the output's own.
+// Until the synthesizer joins, messages play silently and the programs they
+// select are kept for it; while the device is lost, the synthesizer plays on
+// unheard, so a game sounds again from its next note.
 class SynthMidiOutput final : public MidiOutput {
  public:
-  explicit SynthMidiOutput(SoundFontSearch search = SoundFontSearch::System());
+  explicit SynthMidiOutput(SoundFontSearch search = SoundFontSearch::System(),
+                           SynthLoader load = &GmSynth::Load);
   ~SynthMidiOutput() override;
   SynthMidiOutput(const SynthMidiOutput&) = delete;
   SynthMidiOutput& operator=(const SynthMidiOutput&) = delete;
 
-  // Finds the soundfont and starts loading the synthesizer at the default
-  // device's rate on a thread of its own, so the window and the fonts get
-  // ready meanwhile. A failure is kept for Open to report.
+  // Finds the soundfont, starts SDL's audio and starts loading the
+  // synthesizer at the default device's rate. A failure is kept for Open.
   void Prepare() override;
-  // Prepares, if that was not done, waits for the synthesizer, then opens
-  // the device at its rate. Without a soundfont, a loaded synthesizer or an
-  // audio device the output stays silent and one line on stderr says what is
-  // missing.
+  // Prepares, if that was not done, and returns at once; the device opens
+  // when the synthesizer has loaded. Without a soundfont, a loaded
+  // synthesizer or an audio device the output stays silent and one line on
+  // stderr says what is missing.
   void Open() override;
   void ShortMsg(uint32_t message) override;
   void Reset() override;
-  // Releases the audio device and the synthesizer; later calls do nothing.
+  // Waits for a loading under way, releases the audio device and the
+  // synthesizer; later calls do nothing.
   void Close() override;
 
+  // Until the output sounds, or has given up, or the time has passed; true
+  // when it sounds.
+  bool WaitUntilSounding(std::chrono::milliseconds timeout);
   // The device's format while the output sounds; empty while silent.
-  const std::optional<AudioFormat>& Obtained() const { return obtained_; }
-  // The synthesizer while the output sounds, else null.
-  const GmSynth* Synth() const { return synth_.get(); }
+  std::optional<AudioFormat> Obtained() const;
+  // The synthesizer once it has joined, else null.
+  const GmSynth* Synth() const;
 
  private:
-  static void RenderInto(void* self, uint8_t* stream, int bytes);
-  void GiveUp(const std::string& what_is_missing);
-
-  struct Loaded {
-    std::unique_ptr<GmSynth> synth;
-    std::string error;
-  };
-  void WaitForLoading();
+  static constexpr int kChannels = 16;
+  static void RenderInto(void* self, float* interleaved, int frames);
+  void Keep(std::filesystem::path soundfont);
+  void Join(std::unique_ptr<GmSynth> synth);
+  void KeepDevice();
+  // Waits for the stop, or the time; true when stopped.
+  bool Rest(std::chrono::milliseconds time);
+  // One line on stderr, once the game has opened its output.
+  void Say(const std::string& line);
+  bool GiveUp(const std::string& what_is_missing);
 
   SoundFontSearch search_;
-  bool prepared_ = false;
-  std::string failure_;  // why the output stays silent: from Prepare or the loading
+  SynthLoader load_;
   int frequency_ = 0;
-  std::future<Loaded> loading_;
-  bool opened_ = false;
+  bool prepared_ = false;
   bool audio_subsystem_ = false;
-  uint32_t device_ = 0;
-  std::unique_ptr<GmSynth> synth_;
+  std::thread keeper_;
+
+  mutable std::mutex mutex_;  // guards what follows
+  std::condition_variable changed_;
+  bool opened_ = false;       // Open was called: lines may be said
+  bool stopping_ = false;
+  bool given_up_ = false;
+  std::string failure_;       // said at Open when known before
+  std::unique_ptr<GmSynth> synth_;  // set once, by the keeper, before any device opens
+  std::array<int, kChannels> programs_;  // chosen before the synthesizer joined; -1 for none
   std::optional<AudioFormat> obtained_;
 };
 
