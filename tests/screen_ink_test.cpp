@@ -292,9 +292,7 @@ const std::vector<InkCheck>& Table() {
 class ScreenInk : public ::testing::Test {
  protected:
   // Each state is drawn once for all its rows.
-  // A plain pointer: a std::string argument made on the call would look to
-  // GCC 14 like a temporary the returned reference might point into.
-  static const std::vector<InkProbe::TextCall>& Frame(const char* state) {
+  static const std::vector<InkProbe::TextCall>& Frame(const std::string& state) {
     static std::map<std::string, std::vector<InkProbe::TextCall>> frames;
     auto found = frames.find(state);
     if (found == frames.end()) found = frames.emplace(state, StateFrame(state)).first;
