@@ -138,7 +138,9 @@ class SoundServer:
         self._wait_for(lambda: self._pactl_ok("info"), f"{self.kind}'s PulseAudio server")
         self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}",
                    "format=float32le", f"channels={CHANNELS}")
-        self.pactl("set-default-sink", SINK)
+        # PipeWire 1.4 (Debian 13) makes the sink's node a moment after the
+        # module loads: until then the sink is not there to be chosen.
+        self._wait_for(lambda: self._pactl_ok("set-default-sink", SINK), "the null sink")
         self._wait_for(lambda: f"Default Sink: {SINK}" in self.pactl("info"), "the null sink as default")
         for name, daemon in self._daemons:  # the null sink's thread is there by now
             if name != "wireplumber":

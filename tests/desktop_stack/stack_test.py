@@ -29,6 +29,7 @@ import display  # noqa: E402
 import sound  # noqa: E402
 
 GAME = PROBE = None
+REST = []
 KEEP = None  # a folder to keep each case's recordings, screenshot and logs in
 
 # (name, sound server, SDL's audio driver)
@@ -217,9 +218,11 @@ class StackTest(unittest.TestCase):
             d.close_game()
             self.assertEqual(game.wait_exit(), 0)
             lines = game.stderr().splitlines()
-            # SDL 2.26's ALSA driver prints its own line with fprintf, out of the game's reach.
+            # SDL's ALSA driver prints its own line, out of the game's reach: with
+            # fprintf in 2.26 (Debian 12), through SDL's log as "ERROR: ..." in 2.32 (Debian 13).
             if audio_driver == "alsa":
-                lines = [x for x in lines if not x.startswith("ALSA write failed (unrecoverable): ")]
+                lines = [x for x in lines
+                         if not x.removeprefix("ERROR: ").startswith("ALSA write failed (unrecoverable): ")]
             self.assertEqual(lines, ["beatrecall: the sound output was lost; trying to reopen it every 3 s",
                                      "beatrecall: the sound output is back"])
             rate, channels, samples = sound.read_wav(wav)
@@ -251,6 +254,14 @@ def as_unprivileged_user():
     for path in (GAME, PROBE):
         if not os.path.exists(path):
             raise SystemExit(f"stack_test.py: {path} is not there")
+    # Root's checkout is often where nobody cannot read it (/root is private
+    # on Debian): the user runs copies of the test and the two programs.
+    copy = tempfile.mkdtemp(prefix="beatrecall-stack-")
+    os.chmod(copy, 0o755)
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name in ("stack_test.py", "sound.py", "display.py"):
+        shutil.copy(os.path.join(here, name), copy)
+    game, probe = (shutil.copy(path, copy) for path in (GAME, PROBE))
     env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "PULSE_"))}
     env.update(HOME="/tmp", TMPDIR="/tmp")
     env.pop("DISPLAY", None)
@@ -269,23 +280,26 @@ def as_unprivileged_user():
                     ours = False
                 if ours:
                     sound.realtime_threads(int(pid))
+        # The pipe ends with the test.
+        shutil.rmtree(copy, ignore_errors=True)
         os._exit(0)
     os.close(read)
     os.set_inheritable(write, True)
     env["BR_REALTIME_FD"] = str(write)
-    argv = [sys.executable, os.path.abspath(__file__), *sys.argv[1:]]
+    argv = [sys.executable, os.path.join(copy, "stack_test.py"), "--game", game, "--probe", probe,
+            *(["--keep", KEEP] if KEEP else []), *REST]
     os.execvpe("setpriv", ["setpriv", f"--reuid={sound.NOBODY}", f"--regid={sound.NOBODY}",
                            "--clear-groups", "--", *argv], env)
 
 
 def main():
-    global GAME, PROBE, KEEP
+    global GAME, PROBE, KEEP, REST
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--keep", help="a folder to keep what each case recorded in")
     args, rest = parser.parse_known_args()
-    GAME, PROBE, KEEP = os.path.abspath(args.game), os.path.abspath(args.probe), args.keep
+    GAME, PROBE, KEEP, REST = os.path.abspath(args.game), os.path.abspath(args.probe), args.keep, rest
     as_unprivileged_user()
     unittest.main(argv=[sys.argv[0], *rest])
 

@@ -99,6 +99,13 @@ else
 fi
 grep -q "VERSION_CODENAME=$release" "$root/etc/os-release" || fail "the new system is not $release"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# A host behind a proxy that re-signs TLS trusts its certificate for Node
+# through NODE_EXTRA_CA_CERTS; npm inside needs the same to reach its registry.
+node_ca=
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$root/etc/host-node-ca.crt"
+  node_ca=NODE_EXTRA_CA_CERTS=/etc/host-node-ca.crt
+fi
 # The system is thrown away at the end: dpkg's syncs would protect nothing
 # (Debian's own build chroots skip them the same way).
 echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
@@ -115,7 +122,7 @@ in_root() {  # in_root USER COMMAND: a login-like clean environment
   local user=$1 home=/root; shift
   [ "$user" = root ] || home=/home/$user
   chroot "$root" setpriv --reuid "$user" --regid "$user" --init-groups \
-    env -i HOME="$home" USER="$user" LOGNAME="$user" TERM=dumb \
+    env -i HOME="$home" USER="$user" LOGNAME="$user" TERM=dumb $node_ca \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
     bash -c "cd && $1"
 }

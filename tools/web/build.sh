@@ -12,17 +12,23 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${BR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-# Made with Debian 12's emscripten 3.1.6, whose package ships its system
-# libraries built (a frozen cache): nothing of them is compiled here.
+# Debian's emscripten finds its own Node modules (acorn) through NODE_PATH
+# when another Node comes first on PATH.
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+
+# Built and tested with Debian 12's emscripten 3.1.6 and Debian 13's 3.1.69.
+# Both packages ship their system libraries built (a frozen cache), so none
+# of them is compiled here.
 if ! command -v emcmake >/dev/null 2>&1; then
   echo "build.sh: no emcmake; install Debian's emscripten (bash tools/setup.sh test does)" >&2
   exit 1
 fi
-echo "emscripten $(emcc --version | head -n 1 | sed 's/.*) //')"
-
-# Debian's emscripten finds its own Node modules (acorn) through NODE_PATH
-# when another Node comes first on PATH.
-export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+em_version=$({ emcc --version | head -n 1 | grep -o '[0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*' | head -n 1; } || true)
+if [ -z "$em_version" ] || [ "$(printf '%s\n' 3.1.6 "$em_version" | sort -V | head -n 1)" != 3.1.6 ]; then
+  echo "build.sh: emscripten ${em_version:-of unknown version}; this build needs 3.1.6 or later (Debian 12's or 13's)" >&2
+  exit 1
+fi
+echo "emscripten $em_version"
 
 # The glyph atlas is drawn by the desktop's own text painter and the
 # soundfont cut from Debian's, so both come from a native build of the asset

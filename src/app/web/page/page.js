@@ -299,5 +299,8 @@ const BeatrecallPage = (() => {
 })();
 
 
-// The game's module takes its settings from here.
-var Module = {};
+// The game's module takes its settings from here. Its stderr lines (the
+// desktop's, such as a best list that cannot be saved: the game goes on) are
+// warnings; emscripten's own default changed from console.warn (3.1.6) to
+// console.error in later releases.
+var Module = {printErr: (text) => console.warn(text)};
