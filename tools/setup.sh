@@ -92,7 +92,12 @@ case "${1:-}" in
     # The web build first: the native build's `web` tests play it.
     bash tools/web/build.sh build-web
     build build -DBR_WERROR=ON -DBR_WEB_BUILD="$here/build-web"
-    (cd build && ctest --output-on-failure -j "$jobs")
+    skip=()
+    if [ -n "${BR_SKIP_SOUND_STACKS:-}" ]; then
+      echo "setup.sh: BR_SKIP_SOUND_STACKS is set: the sound stacks' test is left out"
+      skip=(-E desktop_stack_sound)
+    fi
+    (cd build && ctest --output-on-failure -j "$jobs" "${skip[@]}")
     # A second machine's pass (tools/dev/fresh-machine.sh) may leave these
     # stages to the first one.
     if [ -n "${BR_SKIP_SANITIZERS:-}" ]; then
