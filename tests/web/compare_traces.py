@@ -49,8 +49,8 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     scripts = [os.path.abspath(s) for s in args.scripts]
-    for spec in args.generator:
-        tool, *tool_args = spec.split(":")
+    for entry in args.generator:
+        tool, *tool_args = entry.split(":")
         name = "_".join([os.path.splitext(os.path.basename(tool))[0]] + tool_args) + ".txt"
         path = os.path.join(args.work, name)
         with open(path, "wb") as out:
