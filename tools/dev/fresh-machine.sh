@@ -190,7 +190,10 @@ display=:$(cat "$root/tmp/display")
 in_root root "mkdir -p /tmp/title && cd /tmp/title &&
   ~/beatrecall/build/beatrecall-replay --trace /dev/null --frames frames ~/beatrecall/tests/screens/title.script" >>"$log" 2>&1 ||
   fail "the replay runner's title"
-cp "$root/tmp/title/frames/000001.png" "$out/title-frame.png"
+# The runner's first frame is the window's image before the title has drawn
+# (what the window shows at the first pump); the script's last is the title.
+last=$(ls "$root/tmp/title/frames" | sort | tail -n 1)
+cp "$root/tmp/title/frames/$last" "$out/title-frame.png"
 in_root player "cd beatrecall && DISPLAY=$display bash tools/setup.sh play" >"$out/play.log" 2>&1 &
 game=$!
 on_display() { in_root root "DISPLAY=$display $1"; }
