@@ -51,14 +51,16 @@ def missing_programs(kind):
     return [p for p in needed if shutil.which(p) is None]
 
 
-def _wait_for(what, test, timeout):
+def wait_for(what, test, timeout, error=TimeoutError):
+    """Polls test() until it gives something true, which it returns; after
+    timeout seconds raises error(what)."""
     end = time.monotonic() + timeout
     while True:
         value = test()
         if value:
             return value
         if time.monotonic() > end:
-            raise TimeoutError(what)
+            raise error(what)
         time.sleep(0.05)
 
 
@@ -212,14 +214,14 @@ class Display:
                 raise RuntimeError("weston exited: " + self._tail(self._weston_log))
             return os.path.exists(os.path.join(runtime, socket)) and self._x_window("--class", "weston")
 
-        self._weston_window = _wait_for("weston did not start", ready, 20)
+        self._weston_window = wait_for("weston did not start", ready, 20)
         # Its X window takes the keys; the pointer starts in its top left corner, where
         # no window opens.
         self._xdotool("windowmove", self._weston_window, "0", "0")
         self._xdotool("mousemove", "0", "0")
         self._xdotool("windowfocus", "--sync", self._weston_window)
         # Weston draws its background once it runs its shell.
-        _wait_for("weston shows no desktop", lambda: self._pixel_at(50, 50) == DESKTOP_COLOUR, 20)
+        wait_for("weston shows no desktop", lambda: self._pixel_at(50, 50) == DESKTOP_COLOUR, 20)
         self.env = {"WAYLAND_DISPLAY": socket, "XDG_RUNTIME_DIR": runtime,
                     "SDL_VIDEODRIVER": "wayland"}
         # Under AddressSanitizer: Mesa and libdecor, which SDL loads for a Wayland window
@@ -308,7 +310,7 @@ class Display:
                 window = self._x_window("--name", "^Beatrecall$")
                 return window and self._x11_geometry(window) and window
 
-            self._game_window = _wait_for("no game window", shown, timeout)
+            self._game_window = wait_for("no game window", shown, timeout)
             # Without a window manager nothing gives the window the keys: give them to it.
             self._xdotool("windowfocus", "--sync", self._game_window)
             self._geometry = self._x11_geometry(self._game_window)
@@ -325,7 +327,7 @@ class Display:
             return box if ok else None
 
         try:
-            self._geometry = _wait_for("no game window under weston", settled, timeout)
+            self._geometry = wait_for("no game window under weston", settled, timeout)
         except TimeoutError:
             raise TimeoutError("no game window under weston; the bright part of the screen: %s"
                                % (last[0],)) from None
@@ -337,7 +339,7 @@ class Display:
             _, _, rgb = self.picture()
             return rgb.count(BACK_COLOUR) * 3 != len(rgb)
 
-        _wait_for("the game's window shows no frame", drawn, timeout)
+        wait_for("the game's window shows no frame", drawn, timeout)
         return self._geometry
 
     # -- what the player does --------------------------------------------------

@@ -88,14 +88,7 @@ def shows_title(picture):
 
 
 def wait_for(what, test, timeout):
-    end = time.monotonic() + timeout
-    while True:
-        value = test()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(what)
-        time.sleep(0.05)
+    return display.wait_for(what, test, timeout, error=AssertionError)
 
 
 class Game:
