@@ -44,19 +44,27 @@ def as_user():
     return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--"]
 
 
-def realtime_threads(pid):
-    """A desktop gives a sound server's data threads, not its main thread, a
-    realtime priority (rtkit at the server's request); without a system bus
-    root does it here. The PIDs go through the helper stack_test.py keeps as
-    root when it gives root up."""
+# What a desktop's rtkit grants a sound server at its request: its data
+# threads a realtime priority, and its main thread, which answers the
+# clients' requests for more sound, a nice level of -11 (the default of
+# both PulseAudio and PipeWire). Without the nice level a client's stream on
+# two cores runs dry now and then, the server having answered late.
+SERVER_NICE = -11
+
+
+def desktop_priorities(pid):
+    """Gives a sound server the priorities a desktop gives it; without a
+    system bus, root does it here. The PIDs go through the helper
+    stack_test.py keeps as root when it gives root up."""
     if os.geteuid() != 0:
         if os.environ.get("BR_REALTIME_FD"):
             os.write(int(os.environ["BR_REALTIME_FD"]), f"{pid}\n".encode())
         return
     try:
+        os.setpriority(os.PRIO_PROCESS, pid, SERVER_NICE)  # the main thread only
         tasks = [t for t in os.listdir(f"/proc/{pid}/task") if t != str(pid)]
     except OSError:
-        return
+        return  # the server has gone
     for tid in tasks:
         subprocess.run(["chrt", "--fifo", "--pid", "20", tid], capture_output=True)
 
@@ -144,7 +152,7 @@ class SoundServer:
         self._wait_for(lambda: f"Default Sink: {SINK}" in self.pactl("info"), "the null sink as default")
         for name, daemon in self._daemons:  # the null sink's thread is there by now
             if name != "wireplumber":
-                realtime_threads(daemon.pid)
+                desktop_priorities(daemon.pid)
 
     def server_pid(self):
         return self._daemons[0][1].pid

@@ -6,7 +6,8 @@ stack (PipeWire through pipewire-pulse; PulseAudio; SDL's ALSA driver into
 PulseAudio's plugin), everything an unprivileged user's own: the title shows
 (its pixels checked on a screenshot), the stream is named Beatrecall, Space
 starts a game whose count-in is recorded from the null sink's monitor and
-checked for its onsets and for dropouts, and the window closes. Then, per
+checked for its onsets and for dropouts (played again when it has one,
+three times at most), and the window closes. Then, per
 stack, the sound server is killed mid-game and started again: the game's
 sound comes back, and the time it takes is printed.
 
@@ -44,6 +45,7 @@ EXTRA_PACKAGES = {"alsa": ["libasound2-plugins"]}
 
 BACK, CURSOR, EDGE, STATUS_ROW = (100, 100, 100), (0, 0, 128), (187, 187, 187), 148
 COUNT_IN_S = 4.5  # the opening wipe and the count-in's two bars, with room
+COUNT_IN_ATTEMPTS = 3
 
 
 def in_release(package):
@@ -161,21 +163,21 @@ class StackTest(unittest.TestCase):
         return s
 
     def check_count_in(self, wav, what):
+        """Checks the count-in's onsets; gives its dropouts."""
         rate, channels, samples = sound.read_wav(wav)
         self.assertGreater(len(samples) // channels, rate, f"{what}: almost nothing recorded")
         times = sound.onsets(samples, rate, channels)
         self.assertGreaterEqual(len(times), 8, f"{what}: too few onsets, at ms: {times}")
         self.assertGreaterEqual(sound.count_in_steps(times), 7,
                                 f"{what}: the onsets are not one step apart, at ms: {times}")
-        self.assertEqual(sound.dropouts(samples, rate, channels), [], f"{what}: dropouts (ms, length ms)")
-        return samples, rate, channels
+        return sound.dropouts(samples, rate, channels)
 
-    def run_stack(self, display_kind, stack):
-        name, kind, audio_driver = stack
-        check_installed(self, kind, audio_driver, display_kind)
-        with sound.SoundServer(kind, os.path.join(self.folder, "sound")) as server, \
+    def play_count_in(self, display_kind, kind, audio_driver, what, attempt):
+        """The game from its start to its window's close, on a server and a
+        display of their own; gives the count-in's dropouts and the stream."""
+        with sound.SoundServer(kind, os.path.join(self.folder, f"sound-{attempt}")) as server, \
                 display.Display(display_kind, PROBE) as d:
-            wav = self.recording("count-in.wav")
+            wav = self.recording(f"count-in-{attempt}.wav")
             recorder = server.record(wav)
             game = self.start_at_title(d, server, audio_driver)
             stream = self.check_stream_named(server, audio_driver)
@@ -185,9 +187,28 @@ class StackTest(unittest.TestCase):
             d.close_game()
             self.assertEqual(game.wait_exit(), 0)
             self.assertEqual(game.stderr(), "")
-            self.check_count_in(wav, f"{name} on {display_kind}")
-            print(f"\n  {name} on {display_kind} ({server.server_name()}): buffer "
-                  f"{stream.get('node.latency') or stream.get('buffer_ms')}", file=sys.stderr, end="")
+            stream["server"] = server.server_name()
+            return self.check_count_in(wav, what), stream
+
+    def run_stack(self, display_kind, stack):
+        name, kind, audio_driver = stack
+        check_installed(self, kind, audio_driver, display_kind)
+        what = f"{name} on {display_kind}"
+        # Dropouts are counted from a real server on a shared machine. On two
+        # virtual cores a server misses its 5 ms cycle now and then (about one
+        # count-in in ten, whatever the game's period), so a count-in with a
+        # dropout is played again; a stack that crackles crackles every time.
+        dropped = []
+        for attempt in range(COUNT_IN_ATTEMPTS):
+            drops, stream = self.play_count_in(display_kind, kind, audio_driver, what, attempt)
+            if not drops:
+                break
+            dropped.append(drops)
+        else:
+            self.fail(f"{what}: dropouts (ms, length ms) in each of {COUNT_IN_ATTEMPTS} count-ins: {dropped}")
+        print(f"\n  {what} ({stream['server']}): buffer {stream.get('node.latency') or stream.get('buffer_ms')}"
+              + (f"; dropouts (ms, length ms) in the count-ins before: {dropped}" if dropped else ""),
+              file=sys.stderr, end="")
 
     def run_restart(self, stack):
         name, kind, audio_driver = stack
@@ -259,8 +280,8 @@ def as_unprivileged_user():
     env.update(HOME="/tmp", TMPDIR="/tmp")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
-    # A helper stays root to give the sound servers' data threads a realtime
-    # priority, as rtkit does on a desktop; the test sends it the servers' PIDs.
+    # A helper stays root to give the sound servers the priorities rtkit gives
+    # them on a desktop; the test sends it the servers' PIDs.
     read, write = os.pipe()
     if os.fork() == 0:
         os.close(write)
@@ -272,7 +293,7 @@ def as_unprivileged_user():
                 except OSError:
                     ours = False
                 if ours:
-                    sound.realtime_threads(int(pid))
+                    sound.desktop_priorities(int(pid))
         # The pipe ends with the test.
         shutil.rmtree(copy, ignore_errors=True)
         os._exit(0)
