@@ -146,7 +146,12 @@ class StackTest(unittest.TestCase):
     def start_at_title(self, d, server, audio_driver):
         game = Game(d, server, audio_driver, self.folder)
         self.addCleanup(game.end)
-        d.find_game_window(15)
+        try:
+            d.find_game_window(15)
+        except TimeoutError as e:
+            status = game.process.poll()
+            raise AssertionError(f"{e}; the game {'still runs' if status is None else f'ended with {status}'}"
+                                 f", its stderr: {game.stderr()!r}") from None
         try:
             wait_for("no title screen", lambda: shows_title(d.picture()), 10)
         finally:

@@ -585,6 +585,40 @@ TEST_F(WindowTest, StartsFromTheFixedRandomStateAndReseedsFromTheClock) {
   EXPECT_LT(after, 1.0);
 }
 
+// What the environment holds when the MIDI output prepares, which is when
+// the game's first threads start.
+class EnvironmentAtPrepare final : public MidiOutput {
+ public:
+  explicit EnvironmentAtPrepare(std::map<std::string, std::string>* seen) : seen_(seen) {}
+  void Prepare() override {
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+      const char* value = std::getenv(name);
+      (*seen_)[name] = value != nullptr ? value : "(unset)";
+    }
+  }
+  void Open() override {}
+  void ShortMsg(uint32_t) override {}
+  void Reset() override {}
+  void Close() override {}
+
+ private:
+  std::map<std::string, std::string>* seen_;
+};
+
+// A setenv while another thread reads the environment can crash: the game
+// crashed at start about once in forty when the window's class was set after
+// the synthesizer's loader had started.
+TEST_F(WindowTest, EnvironmentIsSetBeforeTheFirstThreadStarts) {
+  platform_.reset();
+  unsetenv("SDL_VIDEO_X11_WMCLASS");
+  unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+  std::map<std::string, std::string> seen;
+  platform_ = std::make_unique<DesktopPlatform>(std::make_unique<EnvironmentAtPrepare>(&seen));
+  const std::map<std::string, std::string> expected = {{"SDL_VIDEO_X11_WMCLASS", "beatrecall"},
+                                                       {"SDL_VIDEO_WAYLAND_WMCLASS", "beatrecall"}};
+  EXPECT_EQ(seen, expected);
+}
+
 // Without a display SDL would fall back to a driver that shows nothing, and the
 // game would run unseen.
 TEST(DesktopPlatformTest, WithoutADisplayPrintsOneLineAndExitsWithStatusOne) {

@@ -99,9 +99,19 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
       keys_by_(settings.keys_by_position ? KeysBy::Position : KeysBy::Letter) {
   if (midi_ == nullptr) midi_ = std::make_unique<SilentMidiOutput>();
 
+  // Every hint and variable is set while the game has one thread: Prepare
+  // starts the synthesizer's loader and SDL's audio threads, and a setenv
+  // beside their getenv calls crashed the game at start now and then.
   // The name that sound servers and desktops show for the game.
   SDL_SetHint(SDL_HINT_APP_NAME, "Beatrecall");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Beatrecall");
+  // A plain window surface where the driver has one: SDL's GL-backed stand-in
+  // costs ten times the memory, some thirty threads and a millisecond a frame
+  // for a 300 x 150 picture. Where it has none, WindowPresenter draws through
+  // a renderer of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  NameTheWindowClass();
+
   // The soundfont loads while the window opens and the fonts are read.
   midi_->Prepare();
   // On a busy machine the frame's wake-up then runs at once, not after some
@@ -109,12 +119,6 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
   // usual slices. Where the kernel cannot, frames are made up by the pacer.
   AskForShortTimeSlices(kTimeSlice);
 
-  // A plain window surface where the driver has one: SDL's GL-backed stand-in
-  // costs ten times the memory, some thirty threads and a millisecond a frame
-  // for a 300 x 150 picture. Where it has none, WindowPresenter draws through
-  // a renderer of its own.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  NameTheWindowClass();
   if (NoDisplayToTry()) NoWindow(kNoDisplay, kNoDisplay);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) NoWindow(SDL_GetError(), "SDL found no video driver to use");
   if (ShowsNothingUnasked(SDL_GetCurrentVideoDriver())) NoWindow(kNoDisplay, kNoDisplay);
