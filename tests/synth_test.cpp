@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "sound/fluid/audio_period.h"
 #include "sound/fluid/fluid_synth.h"
 #include "sound/fluid/synth_output.h"
 #include "sound/midi_catalogue.h"
@@ -277,6 +278,28 @@ TEST_F(SoundFontDir, SearchesTheChosenFileThenFluidSynthsDefaultThenTheFolders) 
       EXPECT_EQ(*found, dir_ / c.expected);
     }
   }
+}
+
+// The first row that matches wins: a server's name must reach its own row.
+TEST(AudioPeriodTest, EachDriverAndServerGetsItsRow) {
+  unsetenv("BEATRECALL_AUDIO_FRAMES");
+  struct Case {
+    const char* driver;
+    const char* server;
+    int frames;
+  };
+  const Case cases[] = {
+      {"pulseaudio", "PulseAudio (on PipeWire 0.3.65)", 256},
+      {"pulseaudio", "PulseAudio (on PipeWire 1.4.2)", 1024},
+      {"pulseaudio", "PulseAudio (on PipeWire 10.0.1)", 1024},
+      {"pulseaudio", "pulseaudio", 1024},
+      {"pulseaudio", "", 1024},
+      {"alsa", "", 512},
+      {"pipewire", "", 256},
+      {"disk", "", 256},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PeriodFramesFor(c.driver, c.server), c.frames) << c.driver << " / " << c.server;
 }
 
 TEST(SoundFontSearchTest, SystemSearchAsksFluidSynthThenDebiansFolders) {

@@ -20,10 +20,14 @@ struct PeriodChoice {
 // PulseAudio driver asks the server for about one period of buffering, SDL's
 // ALSA driver for two periods.
 constexpr PeriodChoice kPeriods[] = {
-    // pipewire-pulse buffers at least its own quantum of 256 whatever SDL asks
-    // (at 512 6 dropouts in 60 s; at 256 8, 9, and 2 realtime, a bare pacat
-    // 40, 121, and 10): the dropouts are the server's, so the smallest.
-    {"pulseaudio", "PulseAudio (on PipeWire", 256},
+    // pipewire-pulse 0.3 buffers at least its own quantum of 256 whatever SDL
+    // asks (at 512 6 dropouts in 60 s; at 256 8, 9, and 2 realtime, a bare
+    // pacat 40, 121, and 10): the dropouts are the server's, so the smallest.
+    {"pulseaudio", "PulseAudio (on PipeWire 0.", 256},
+    // pipewire-pulse 1.x makes its quantum a quarter of the period: at 256 it
+    // ran at 128 frames (2.7 ms) and dropped in every count-in under weston
+    // on two cores; 1024 gives the 256 frames that 0.3 keeps.
+    {"pulseaudio", "PulseAudio (on PipeWire", 1024},
     // PulseAudio 16: at 512 (10.7 ms) 5 dropouts in 19 s, at 768 none in 29 s
     // but 15 in 59 s, at 1024 (21 ms) 1 and 12 in 60 s (a bare pacat 129),
     // and none realtime (a bare pacat 3).
