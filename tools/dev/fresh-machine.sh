@@ -19,11 +19,8 @@
 # BR_FRESH_BASE=FILE.tar unpacks a minbase system made before instead of
 # running debootstrap (for repeated tries; CI makes a new one each time).
 # BR_FRESH_TEST_ENV="NAME=VALUE ..." is passed to the root's setup.sh test;
-# by default "BR_SKIP_SANITIZERS=1 BR_SKIP_SOUND_STACKS=1": the sanitizer and
-# fuzz stages, which the host's own test run has, would double the pass; and
-# the sound stacks' test does not yet pass on Debian 13 (PipeWire 1.4 offers
-# no sink for a while after a restart, and a pinned pass drops samples), so
-# it is left to the host's run until it does (BR_FRESH_TEST_ENV= runs all);
+# by default "BR_SKIP_SANITIZERS=1": the sanitizer and fuzz stages, which the
+# host's own test run has, would double the pass (BR_FRESH_TEST_ENV= runs all);
 # BR_FRESH_KEEP=1 leaves the system in place (unmounted) to look into.
 set -euo pipefail
 
@@ -171,9 +168,9 @@ in_root player "cd beatrecall && bash tools/setup.sh play" >>"$log" 2>&1 || stat
 step_done "installed through sudo, built; the game exits 1 without a display"
 
 # 3. Root: every test.
-step_start "root: setup.sh test in /root (${BR_FRESH_TEST_ENV-BR_SKIP_SANITIZERS=1 BR_SKIP_SOUND_STACKS=1})"
+step_start "root: setup.sh test in /root (${BR_FRESH_TEST_ENV-BR_SKIP_SANITIZERS=1})"
 # shellcheck disable=SC2086 # the settings are words on purpose
-in_root root "cd beatrecall && env ${BR_FRESH_TEST_ENV-BR_SKIP_SANITIZERS=1 BR_SKIP_SOUND_STACKS=1} bash tools/setup.sh test" >>"$log" 2>&1 ||
+in_root root "cd beatrecall && env ${BR_FRESH_TEST_ENV-BR_SKIP_SANITIZERS=1} bash tools/setup.sh test" >>"$log" 2>&1 ||
   fail "root's setup.sh test"
 tests=$(grep -E '^[0-9]+% tests passed' "$log" | head -n 1)
 step_done "passed (${tests:-?})"
