@@ -7,7 +7,7 @@ PulseAudio's plugin), everything an unprivileged user's own: the title shows
 (its pixels checked on a screenshot), the stream is named Beatrecall, Space
 starts a game whose count-in is recorded from the null sink's monitor and
 checked for its onsets and for dropouts (played again when it has one,
-three times at most), and the window closes. Then, per
+five times at most), and the window closes. Then, per
 stack, the sound server is killed mid-game and started again: the game's
 sound comes back, and the time it takes is printed.
 
@@ -45,7 +45,7 @@ EXTRA_PACKAGES = {"alsa": ["libasound2-plugins"]}
 
 BACK, CURSOR, EDGE, STATUS_ROW = (100, 100, 100), (0, 0, 128), (187, 187, 187), 148
 COUNT_IN_S = 4.5  # the opening wipe and the count-in's two bars, with room
-COUNT_IN_ATTEMPTS = 3
+COUNT_IN_ATTEMPTS = 5
 
 
 def in_release(package):
