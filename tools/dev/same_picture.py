@@ -9,9 +9,13 @@ show the frame N times larger, each pixel an N x N block. Exit 0 when every
 pixel matches, 1 with the first differing pixel otherwise, 2 on a bad file.
 Only the standard library: the fresh machines have no imaging package.
 """
+import os
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop_stack"))
+from display import read_png as read_rgb_png  # noqa: E402
 
 
 def read_ppm(path):
@@ -39,50 +43,15 @@ def read_ppm(path):
 
 
 def read_png(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path}: not a PNG")
-    at, idat, head = 8, b"", None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            head = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    w, h, depth, colour, _, _, interlace = head
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f"{path}: only 8-bit RGB or RGBA, not interlaced")
-    bpp = 3 if colour == 2 else 4
-    raw, stride = zlib.decompress(idat), w * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return w, h, [row[x * bpp:x * bpp + 3] for row in rows for x in range(w)]
+    w, h, rgb = read_rgb_png(path)
+    return w, h, [rgb[i:i + 3] for i in range(0, len(rgb), 3)]
 
 
 def main():
     try:
         sw, sh, shot = read_ppm(sys.argv[1])
         fw, fh, frame = read_png(sys.argv[2])
-    except (OSError, ValueError, IndexError, TypeError, zlib.error) as e:
+    except (OSError, ValueError, IndexError, TypeError, NameError, struct.error, zlib.error) as e:
         print(f"same_picture: {e}", file=sys.stderr)
         return 2
     scale = sw // fw
