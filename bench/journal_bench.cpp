@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/replay/journal.h"
+#include "app/record/journal.h"
 #include "app/replay/journal_replay.h"
-#include "app/replay/line_file.h"
-#include "app/replay/live_session.h"
-#include "app/replay/recording_platform.h"
+#include "app/record/line_file.h"
+#include "app/record/live_session.h"
+#include "app/record/recording_platform.h"
 #include "app/replay/scripted_platform.h"
 #include "reliability/game_scripts.h"
 #include "render/cairo/cairo_canvas.h"

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "app/shell.h"
+#include "flow/shell.h"
 #include "game/judge.h"
-#include "game/play_loop.h"
+#include "flow/play_loop.h"
 #include "game/setup.h"
 #include "render/cairo/cairo_canvas.h"
 #include "render/play_screen.h"

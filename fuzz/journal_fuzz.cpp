@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/replay/journal.h"
+#include "app/record/journal.h"
 #include "app/replay/journal_platform.h"
 #include "sound/midi_output.h"
 
@@ -32,7 +32,7 @@ void Ask(br::JournalPlatform& p, const br::JournalEntry& want) {
     case br::JournalKind::Pump: got.flag = p.PumpEvents(0); break;
     case br::JournalKind::Key: got.flag = p.KeyDown(want.key); break;
     case br::JournalKind::Random: got.random = p.Random(); break;
-    case br::JournalKind::Read: got.file = p.ReadScoreFile(); break;
+    case br::JournalKind::Read: got.file = p.ReadHiScoreFile(); break;
     default: Fail("not an answer", expected);
   }
   if (br::FormatJournalLine(got) != expected) Fail("platform answered otherwise", expected);
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected_stop = after < answers.size() || summary.has_end ? br::kJournalOtherBuild
                                                                   : br::kJournalCutShort;
       size_t handed = 0;
-      const bool result = platform.SaveScoreFile([&](const br::ScoreFileRead& current) {
+      const bool result = platform.SaveHiScoreFile([&](const br::HiScoreFileRead& current) {
         br::JournalEntry got = entries[answers[i + handed]];
         got.file = current;
         if (handed >= composes ||

@@ -49,7 +49,7 @@ std::string UserDataFolder(const char* xdg_data_home, const char* home) {
   return h + (h.back() == '/' ? "" : "/") + ".local/share/beatrecall";
 }
 
-ScoreFilePlace PrepareScoreFile(const Options& options) {
+HiScoreFilePlace PrepareHiScoreFile(const Options& options) {
   std::string folder;
   switch (options.data_folder) {
     case DataFolder::Current:

@@ -13,7 +13,7 @@ namespace br {
 // neither it nor a home folder is known.
 std::string UserDataFolder(const char* xdg_data_home, const char* home);
 
-struct ScoreFilePlace {
+struct HiScoreFilePlace {
   std::string path;     // the best-list file the platform reads and saves
   std::string problem;  // why its folder cannot be used; empty when it can
 };
@@ -23,6 +23,6 @@ struct ScoreFilePlace {
 // path as it is, so every save fails and says so, rather than the list moving
 // somewhere the player did not ask for. Only where no home folder is known
 // at all does the list stay in the current directory, and problem says so.
-ScoreFilePlace PrepareScoreFile(const Options& options);
+HiScoreFilePlace PrepareHiScoreFile(const Options& options);
 
 }  // namespace br

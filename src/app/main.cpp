@@ -9,7 +9,7 @@
 #include "app/data_folder.h"
 #include "app/desktop/desktop_platform.h"
 #include "app/options.h"
-#include "app/replay/live_session.h"
+#include "app/record/live_session.h"
 #include "render/cairo/cairo_canvas.h"
 #include "sound/fluid/synth_output.h"
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   // Started with hang-ups ignored (nohup), the game goes on ignoring them.
   if (std::signal(SIGHUP, PassHangUpOn) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
 
-  const br::ScoreFilePlace score_file = br::PrepareScoreFile(options);
+  const br::HiScoreFilePlace score_file = br::PrepareHiScoreFile(options);
   if (!score_file.problem.empty()) std::fprintf(stderr, "beatrecall: %s\n", score_file.problem.c_str());
 
   const char* env_soundfont = std::getenv("BEATRECALL_SOUNDFONT");
@@ -61,6 +61,6 @@ int main(int argc, char** argv) {
   settings.score_path = score_file.path;
   settings.keys_by_position = options.keys_by_position;
   br::DesktopPlatform platform(br::MakeDefaultMidiOutput(soundfont), settings);
-  br::CairoCanvas canvas(platform);
-  return session.Run(platform, canvas);
+  br::CairoCanvas canvas;
+  return session.Run(platform, canvas, platform.Midi());
 }

@@ -6,22 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "game/platform.h"
 #include "game/step_table.h"
 
 namespace br {
 
-class MidiOutput;
-
 // A bar is four steps, in every mode.
 inline constexpr int32_t kStepsPerBar = 4;
-
-// A game's entry for the best list of its mode.
-struct HiScoreResult {
-  uint8_t mode = 0;
-  int32_t score = 0;
-  int32_t level = 0;
-};
 
 struct GameState {
   // Timeline in ticks; negative is the count-in. 32-bit so that a recall
@@ -50,20 +40,7 @@ struct GameState {
   uint8_t Flash = 0;
   int16_t HitNoteAge = 0;
 
-  MidiOutput* MidiOut = nullptr;
-
-  int32_t HiScore[3][3] = {};  // [mode][rank]
-  int32_t HiLevel[3][3] = {};
-  // Set while the file holds an older list than the table (a save failed):
-  // the title screen then keeps the table instead of reloading it.
-  bool HiScoreFileStale = false;
-  // What this run last read from the file or wrote to it. A save that finds
-  // anything else there (another game saved meanwhile) ranks the results
-  // that are not yet saved into the file's list instead of writing its own.
-  ScoreFileRead HiScoreFileSeen;
-  // In the order played; at most three a mode, since a fourth that is no
-  // better could never keep a place.
-  std::vector<HiScoreResult> UnsavedResults;
+  bool operator==(const GameState&) const = default;
 };
 
 // 0 recall easy, 1 recall hard, 2 input.

@@ -1,9 +1,10 @@
-// What the game reaches outside its own state: the platform, the canvas, and
-// the trace when a replay records one.
+// What the game reaches outside its own state: the platform, the canvas, the
+// MIDI output, and the trace when a session is traced. Each by this road only.
 #pragma once
 
 #include "game/platform.h"
 #include "game/trace.h"
+#include "sound/midi_output.h"
 
 namespace br {
 
@@ -13,6 +14,8 @@ class Canvas;
 struct Host {
   Platform& platform;
   Canvas& canvas;
+  // Start-up opens it and sends the programs; shut-down resets and closes it.
+  MidiOutput& midi;
   Trace* trace = nullptr;  // null when nothing is recorded
 };
 

@@ -70,7 +70,7 @@ Outcome OutcomeOf(int64_t distance, int64_t speed) {
   return Outcome::Miss;
 }
 
-void ApplyEffects(GameState& g, const Effects& e, int64_t slot, int32_t notes) {
+void ApplyEffects(GameState& g, Host& host, const Effects& e, int64_t slot, int32_t notes) {
   const double m = ComboFactor(g.Combo);  // the combo before this judgement
   const double life = g.Life;
 
@@ -78,7 +78,7 @@ void ApplyEffects(GameState& g, const Effects& e, int64_t slot, int32_t notes) {
   if (e.flash != 0) g.Flash = e.flash;
   g.SlotText[slot] = WordOf(e.outcome);
   if (e.sounds) {
-    Send(*g.MidiOut, HitNoteOn);
+    Send(host.midi, HitNoteOn);
     g.HitNoteAge = 1;
   }
 
@@ -144,7 +144,7 @@ void JudgePress(GameState& g, Host& host, int32_t n) {
   const Outcome outcome = OutcomeOf(distance, g.Speed);
   TraceJudge(host, n, static_cast<int32_t>(std::min<int64_t>(distance, kWidestDistance)),
              outcome);
-  ApplyEffects(g, kEffects[static_cast<size_t>(outcome)], slot, g.BarNoteCount[n / kStepsPerBar]);
+  ApplyEffects(g, host, kEffects[static_cast<size_t>(outcome)], slot, g.BarNoteCount[n / kStepsPerBar]);
 }
 
 void MarkPassedNote(GameState& g, Host& host, int32_t c) {
@@ -155,6 +155,11 @@ void MarkPassedNote(GameState& g, Host& host, int32_t c) {
   // No Speed term here, in either mode family.
   SetLife(g, g.Life - kMissCost / notes);
   g.Combo = 0;
+}
+
+void AgeSlots(GameState& g) {
+  const int32_t slots = g.PatternTicks / g.StepTicks + g.IsInputMode;
+  for (int32_t i = 0; i < slots; ++i) g.SlotAge[i] = SlotAgeAfterFrame(g.SlotAge[i]);
 }
 
 }  // namespace br

@@ -29,4 +29,15 @@ void JudgePress(GameState& g, Host& host, int32_t n);
 // A waiting note c that the timeline has passed: a Miss at its slot.
 void MarkPassedNote(GameState& g, Host& host, int32_t c);
 
+// A slot's age one frame later: a judgement shows for 49 frames, then the
+// slot is idle (0) again.
+inline uint8_t SlotAgeAfterFrame(uint8_t age) {
+  return age != 0 ? static_cast<uint8_t>((age + 1) % 50) : 0;
+}
+
+// The slots the play screen shows, one frame older. Once for every drawing of
+// the play screen, right after it: the drawing shows each slot at the age
+// this gives it.
+void AgeSlots(GameState& g);
+
 }  // namespace br

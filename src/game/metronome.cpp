@@ -17,30 +17,30 @@ bool IsFrameOfTick(const GameState& g, int32_t ticks_before_zero) {
 
 // The hit note sounds until the first boundary at which it is older than
 // half a step; with none sounding the off is sent anyway, which is harmless.
-void EndHitNote(GameState& g) {
+void EndHitNote(GameState& g, MidiOutput& midi) {
   if (g.HitNoteAge == 0 || g.HitNoteAge > (g.StepTicks + g.Speed) / 2.0) {
-    Send(*g.MidiOut, HitNoteOff);
+    Send(midi, HitNoteOff);
     g.HitNoteAge = 0;
   }
 }
 
 }  // namespace
 
-void SoundMetronome(GameState& g) {
+void SoundMetronome(GameState& g, MidiOutput& midi) {
   const int32_t t = g.StepTicks;
   const int32_t r = std::abs(g.Clock % t);
   const int32_t s = g.Clock / t;
   if (r >= g.Speed) return;  // not the boundary frame of step s
   if (s % 4 == 0) {
-    Send(*g.MidiOut, BarBellOff);
-    Send(*g.MidiOut, BarBellOn);
-    EndHitNote(g);
-    if (IsFrameOfTick(g, 8 * t)) Send(*g.MidiOut, CountInLowChord);
+    Send(midi, BarBellOff);
+    Send(midi, BarBellOn);
+    EndHitNote(g, midi);
+    if (IsFrameOfTick(g, 8 * t)) Send(midi, CountInLowChord);
   } else {
-    Send(*g.MidiOut, BeatClickOff);
-    Send(*g.MidiOut, BeatClickOn(s % 2 == 0 ? kAccentVelocity : kPlainVelocity));
-    EndHitNote(g);
-    if (IsFrameOfTick(g, 2 * t)) Send(*g.MidiOut, CountInHighChord);
+    Send(midi, BeatClickOff);
+    Send(midi, BeatClickOn(s % 2 == 0 ? kAccentVelocity : kPlainVelocity));
+    EndHitNote(g, midi);
+    if (IsFrameOfTick(g, 2 * t)) Send(midi, CountInHighChord);
   }
 }
 

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "game/game_state.h"
+#include "sound/midi_output.h"
 
 namespace br {
 
-// Sends what the frame's Clock (before its advance) calls for to *g.MidiOut.
-void SoundMetronome(GameState& g);
+// Sends what the frame's Clock (before its advance) calls for.
+void SoundMetronome(GameState& g, MidiOutput& midi);
 
 }  // namespace br

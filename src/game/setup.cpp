@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "game/internal_error.h"
+#include "base/internal_error.h"
 #include "game/stage.h"
 
 namespace br {

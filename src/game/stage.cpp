@@ -84,12 +84,12 @@ void RebuildNoteTables(GameState& g) {
 
 }  // namespace
 
-void NextStage(GameState& g, Host& host, uint8_t KeepPattern, uint8_t NoResize) {
-  if (KeepPattern == 0) {
+void NextStage(GameState& g, Host& host, KeepPattern keep, NoResize no_resize) {
+  if (keep == KeepPattern::Advance) {
     const uint32_t s = g.Stage;
     host.platform.Reseed();
     ChangePattern(g, host, s);
-    if (NoResize == 0) AllocateStepTables(g);
+    if (no_resize == NoResize::Resize) AllocateStepTables(g);
     RampTempo(g, s);
     SetTimeline(g);
     g.Phase = g.IsInputMode;

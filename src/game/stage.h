@@ -8,13 +8,16 @@
 
 namespace br {
 
-// KeepPattern 0: full advance, then the rebuild of the note tables; any other
-// value: only the rebuild. NoResize non-zero keeps the tables' allocation (the
-// input mode's window, whose length never changes).
-inline constexpr uint8_t kAdvancePattern = 0;
-inline constexpr uint8_t kKeepPattern = 1;
-inline constexpr uint8_t kResizeTables = 0;
-inline constexpr uint8_t kKeepTables = 1;
-void NextStage(GameState& g, Host& host, uint8_t KeepPattern, uint8_t NoResize);
+// Advance: the full advance, then the rebuild of the note tables; Keep: only
+// the rebuild. Two types, so that the two flags cannot change places.
+enum class KeepPattern : uint8_t { Advance = 0, Keep = 1 };
+// Keep holds the tables' allocation (the input mode's window, whose length
+// never changes).
+enum class NoResize : uint8_t { Resize = 0, Keep = 1 };
+inline constexpr KeepPattern kAdvancePattern = KeepPattern::Advance;
+inline constexpr KeepPattern kKeepPattern = KeepPattern::Keep;
+inline constexpr NoResize kResizeTables = NoResize::Resize;
+inline constexpr NoResize kKeepTables = NoResize::Keep;
+void NextStage(GameState& g, Host& host, KeepPattern keep, NoResize no_resize);
 
 }  // namespace br

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/internal_error.h"
+#include "base/internal_error.h"
 
 namespace br {
 
@@ -15,6 +15,8 @@ class StepTable {
   // A new allocation: every entry 0 or empty.
   void Allocate(int64_t count) { entries_.assign(static_cast<size_t>(count), T{}); }
   int64_t Size() const { return static_cast<int64_t>(entries_.size()); }
+
+  bool operator==(const StepTable&) const = default;
 
   T& operator[](int64_t i) { return entries_[Checked(i)]; }
   const T& operator[](int64_t i) const { return entries_[Checked(i)]; }

@@ -1,21 +1,18 @@
 // A canvas that draws nothing and presents an image that stays blank: the
 // canvas under a replay's recorder when no frames are asked for, since the
 // trace is all that is kept, and under rule tests that look at no pixels.
-// Present still reaches the platform, which counts the frames.
+// Present marks the image as any canvas's does.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "game/platform.h"
 #include "render/canvas.h"
 
 namespace br {
 
 class BlankCanvas final : public Canvas {
  public:
-  explicit BlankCanvas(Platform& platform) : platform_(platform) {}
-
   void DrawLine(float, float, float, float, Colour) override {}
   void DrawBox(float, float, float, float) override {}
   void FillBox(float, float, float, float, Colour) override {}
@@ -24,13 +21,12 @@ class BlankCanvas final : public Canvas {
   void SetPenWidth(int) override {}
   void DrawBackgroundStrip() override {}
   void StretchClear(int) override {}
-  void Present() override { platform_.Present(image_); }
+  void Present() override { ++image_.presents; }
   void DrawText(std::string_view, int16_t, int16_t, uint8_t, uint8_t) override {}
 
   const Image& GetImage() const override { return image_; }
 
  private:
-  Platform& platform_;
   Image image_;
 };
 

@@ -44,7 +44,8 @@ class Canvas {
   virtual void DrawBackgroundStrip() = 0;
   // Columns 0 .. width-1 of rows 0 .. 147 take the colour of row 149.
   virtual void StretchClear(int width) = 0;
-  // Shows the image in the window now.
+  // Marks the image as a picture to be seen; the window shows it at the next
+  // pump (AttachedImage).
   virtual void Present() = 0;
   // Bold text, top-left at (x, y), in a palette colour and a point size; only
   // the letters change pixels.

@@ -20,12 +20,47 @@ struct Image {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(kWidth * kHeight);
   // Bumped by every drawing operation, so the window knows it is out of date.
   uint64_t version = 0;
+  // Bumped by Canvas::Present: the screen meant this picture to be seen.
+  uint64_t presents = 0;
 
   Rgb At(int x, int y) const {
     uint32_t p = pixels[static_cast<size_t>(y) * kWidth + x];
     return {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
             static_cast<uint8_t>(p)};
   }
+};
+
+// The attached image as a window shows it: at a pump, the first one after it
+// is attached and every one where it changed since it was last shown. Shared
+// by the desktop window, the page and a replay's frame files.
+class AttachedImage {
+ public:
+  void Attach(const Image& image) {
+    image_ = &image;
+    shown_ = false;
+  }
+  const Image* Get() const { return image_; }
+
+  // At a pump: the image to show now, or null when the window shows it
+  // already (`repaint`: the window has lost its picture). Counts it shown.
+  const Image* Due(bool repaint = false) {
+    if (image_ == nullptr || (shown_ && !repaint && image_->version == version_)) return nullptr;
+    presented_ = image_->presents != presents_;
+    shown_ = true;
+    version_ = image_->version;
+    presents_ = image_->presents;
+    return image_;
+  }
+  // Whether the screen presented the image that Due last gave since the one
+  // before.
+  bool Presented() const { return presented_; }
+
+ private:
+  const Image* image_ = nullptr;
+  bool shown_ = false;
+  bool presented_ = false;
+  uint64_t version_ = 0;
+  uint64_t presents_ = 0;
 };
 
 }  // namespace br

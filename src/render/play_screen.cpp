@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/internal_error.h"
+#include "base/internal_error.h"
 #include "game/judge.h"
 #include "game/life_gauge.h"
 #include "render/canvas.h"
@@ -119,13 +119,14 @@ void DrawLifeGauge(const GameState& g, Canvas& c) {
   c.DrawBox(150, 5, 250, 20);
 }
 
-// Ages every slot by one frame and draws its judgement word and combo count.
-void DrawSlots(GameState& g, Canvas& c) {
+// Each slot's judgement word and combo count, one frame older than the state
+// holds them; the slot after it is read as the frame found it when it has not
+// been aged yet, so the dimming of an older combo starts where it always did.
+void DrawSlots(const GameState& g, Canvas& c) {
   const int32_t slots = g.PatternTicks / g.StepTicks + g.IsInputMode;
   const int64_t last_step = static_cast<int64_t>(g.Pattern.size()) - 1;
   for (int32_t i = 0; i < slots; ++i) {
-    if (g.SlotAge[i] != 0) g.SlotAge[i] = static_cast<uint8_t>((g.SlotAge[i] + 1) % 50);
-    const int16_t age = g.SlotAge[i];
+    const int16_t age = SlotAgeAfterFrame(g.SlotAge[i]);
 
     const std::string_view word = g.SlotText[i];
     if (!word.empty() && age > 0 && age < 31) {
@@ -141,7 +142,8 @@ void DrawSlots(GameState& g, Canvas& c) {
       c.DrawText(text, ClampToInt16(2 * a - 14 + b), 5, kWhite, 12);
       // Greyed once a later slot has started its own animation, or when old.
       const int64_t next = std::min<int64_t>(i + 1, last_step);
-      const uint8_t colour = (g.SlotAge[next] != 0 || age > 30) ? kComboDim : kComboLit;
+      const uint8_t next_age = next <= i ? SlotAgeAfterFrame(g.SlotAge[next]) : g.SlotAge[next];
+      const uint8_t colour = (next_age != 0 || age > 30) ? kComboDim : kComboLit;
       c.DrawText(text, ClampToInt16(2 * a - 15 + b), 5, colour, 12);
     }
   }
@@ -159,8 +161,7 @@ void DrawScore(const GameState& g, Canvas& c) {
 
 }  // namespace
 
-void DrawPlayScreen(GameState& g, Host& host, uint8_t NoPresent) {
-  Canvas& c = host.canvas;
+void DrawPlayScreen(const GameState& g, Canvas& c, NoPresent no_present) {
   c.StretchClear(300);
   DrawLane(c);
   DrawGridAndNotes(g, c);
@@ -171,7 +172,7 @@ void DrawPlayScreen(GameState& g, Host& host, uint8_t NoPresent) {
   DrawSlots(g, c);
   DrawScore(g, c);
   c.DrawText("Lv." + std::to_string(LevelOf(g)), 100, 5, kBlack, 12);
-  if (NoPresent == 0 && g.Life > 0) c.Present();
+  if (no_present == NoPresent::Present && g.Life > 0) c.Present();
 }
 
 }  // namespace br

@@ -4,13 +4,17 @@
 #include <cstdint>
 
 #include "game/game_state.h"
-#include "game/host.h"
+#include "render/canvas.h"
 
 namespace br {
 
-// Also counts the slot ages up by one. NoPresent 0 presents while Life > 0.
-inline constexpr uint8_t kPresentFrame = 0;
-inline constexpr uint8_t kNoPresent = 1;
-void DrawPlayScreen(GameState& g, Host& host, uint8_t NoPresent);
+// Present: the frame is presented while Life > 0.
+enum class NoPresent : uint8_t { Present = 0, Keep = 1 };
+inline constexpr NoPresent kPresentFrame = NoPresent::Present;
+inline constexpr NoPresent kNoPresent = NoPresent::Keep;
+
+// Shows each slot's judgement at the age AgeSlots gives it, which the caller
+// applies right after.
+void DrawPlayScreen(const GameState& g, Canvas& c, NoPresent no_present);
 
 }  // namespace br

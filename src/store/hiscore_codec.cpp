@@ -3,7 +3,7 @@
 // end of the number.
 #include "store/hiscore_codec.h"
 
-#include "game/internal_error.h"
+#include "base/internal_error.h"
 
 namespace br {
 

@@ -50,11 +50,11 @@ constexpr const char* kOldKept = "the old list is kept";
 
 }  // namespace
 
-ScoreFileRead ReadScoreFileAt(const std::string& path) {
-  ScoreFileRead r;
+HiScoreFileRead ReadHiScoreFileAt(const std::string& path) {
+  HiScoreFileRead r;
   std::string target, why;
   if (!FollowLinks(path, target, why)) {
-    r.status = ScoreFileRead::Status::Unreadable;
+    r.status = HiScoreFileRead::Status::Unreadable;
     r.reason = path + ": " + why;
     return r;
   }
@@ -66,19 +66,19 @@ ScoreFileRead ReadScoreFileAt(const std::string& path) {
     case FileState::Kind::NotOrdinary:
       break;
     case FileState::Kind::Ordinary:
-      r.status = ScoreFileRead::Status::Read;
+      r.status = HiScoreFileRead::Status::Read;
       r.bytes = std::move(s.bytes);
       SayWhatDoesNotDecode(path, r.bytes);
       break;
     case FileState::Kind::Unreadable:
-      r.status = ScoreFileRead::Status::Unreadable;
+      r.status = HiScoreFileRead::Status::Unreadable;
       r.reason = Naming(path, target) + ": " + s.why;
       break;
   }
   return r;
 }
 
-bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose) {
+bool SaveHiScoreFileAt(const std::string& path, const HiScoreComposer& compose) {
   // Without a lock (a folder this user may not list, a file system without
   // locks) the save still works, as saves always did, and only a second game
   // saving in the same moment could overwrite its place.
@@ -98,7 +98,7 @@ bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose) {
   const std::string name = Naming(path, target);
 
   FileState s = ReadFileState(target, kHiScoreReadLimit);
-  ScoreFileRead current;
+  HiScoreFileRead current;
   switch (s.kind) {
     case FileState::Kind::Missing:
       break;
@@ -112,7 +112,7 @@ bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose) {
       if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return Refuse(name, std::string("it may not be written (") + std::strerror(errno) + ")",
                       kLeftAlone);
-      current.status = ScoreFileRead::Status::Read;
+      current.status = HiScoreFileRead::Status::Read;
       current.bytes = std::move(s.bytes);
       break;
   }
@@ -125,13 +125,13 @@ bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose) {
   return true;
 }
 
-bool SaveHiScores(const GameState& g, const std::string& path) {
-  return SaveScoreFileAt(path, [&g](const ScoreFileRead&) { return HiScoreText(g); });
+bool SaveHiScores(const HiScoreTable& g, const std::string& path) {
+  return SaveHiScoreFileAt(path, [&g](const HiScoreFileRead&) { return HiScoreText(g); });
 }
 
-void LoadHiScores(GameState& g, const std::string& path) {
-  const ScoreFileRead r = ReadScoreFileAt(path);
-  if (r.status == ScoreFileRead::Status::Read) LoadHiScoresFromBytes(g, r.bytes);
+void LoadHiScores(HiScoreTable& g, const std::string& path) {
+  const HiScoreFileRead r = ReadHiScoreFileAt(path);
+  if (r.status == HiScoreFileRead::Status::Read) LoadHiScoresFromBytes(g, r.bytes);
 }
 
 bool HiScoreFileExists(const std::string& path) {

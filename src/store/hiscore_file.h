@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "game/game_state.h"
-#include "game/platform.h"
+#include "store/hiscore_table.h"
 
 namespace br {
 
@@ -15,18 +14,18 @@ inline constexpr const char* kHiScoreFileName = "hiscore.sav";
 // (nothing there, a dangling link, a directory, a FIFO); Read with the first
 // kHiScoreReadLimit bytes; Unreadable when a file is there but cannot be
 // read, or the link to it is not followed, the reason naming the file.
-ScoreFileRead ReadScoreFileAt(const std::string& path);
+HiScoreFileRead ReadHiScoreFileAt(const std::string& path);
 
 // The game-over save (through the platform). Under the lock of the folder
 // that the links lead to once it holds it, it reads the file again as
-// ReadScoreFileAt does and writes compose(what it read) in its place, through
+// ReadHiScoreFileAt does and writes compose(what it read) in its place, through
 // a link to the file the link names. It refuses, leaving the file alone,
 // while the file cannot be read, when something other than an ordinary file
 // stands there, and when this user could not write the file in place. The
 // new file keeps the old one's permission bits and is complete or absent at
 // every moment; a temporary that an earlier, killed save left beside it is
 // removed. On failure one line on stderr says why and the result is false.
-bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose);
+bool SaveHiScoreFileAt(const std::string& path, const HiScoreComposer& compose);
 
 // The game reads and saves through its platform, with the two above; the
 // three below, by the same rules, are how the tests and the reliability
@@ -34,11 +33,11 @@ bool SaveScoreFileAt(const std::string& path, const ScoreComposer& compose);
 
 // The table itself, by the same rules: the save writes the table whatever the
 // file held.
-bool SaveHiScores(const GameState& g, const std::string& path = kHiScoreFileName);
+bool SaveHiScores(const HiScoreTable& t, const std::string& path = kHiScoreFileName);
 
 // Replaces the eighteen entries from the file when it can be read; bounded
 // however large or damaged the file is, and every entry ends 0 or more.
-void LoadHiScores(GameState& g, const std::string& path = kHiScoreFileName);
+void LoadHiScores(HiScoreTable& t, const std::string& path = kHiScoreFileName);
 
 // True only for an ordinary file of that name.
 bool HiScoreFileExists(const std::string& path = kHiScoreFileName);

@@ -53,7 +53,7 @@ bool DecodeField(std::string_view field, int32_t& value) {
 
 }  // namespace
 
-std::string HiScoreText(const GameState& g) {
+std::string HiScoreText(const HiScoreTable& g) {
   std::string text;
   for (size_t k = 0; k < kEntryCount; ++k) {
     text += ScrambleDigits(ToBinaryDigits(EntryAt(g, k)));
@@ -62,7 +62,7 @@ std::string HiScoreText(const GameState& g) {
   return text;
 }
 
-void LoadHiScoresFromBytes(GameState& g, std::string_view text) {
+void LoadHiScoresFromBytes(HiScoreTable& g, std::string_view text) {
   FieldReader reader(text);
   for (size_t k = 0; k < kEntryCount; ++k) {
     std::string_view field;

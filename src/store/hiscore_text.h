@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/game_state.h"
+#include "store/hiscore_table.h"
 
 namespace br {
 
@@ -15,11 +15,11 @@ namespace br {
 inline constexpr size_t kHiScoreReadLimit = 1024;
 
 // Six lines of three fields, CR LF ends: each mode's scores, then its levels.
-std::string HiScoreText(const GameState& g);
+std::string HiScoreText(const HiScoreTable& t);
 
 // Sets all eighteen entries from the text, field by field. Takes any bytes:
 // a field that does not decode, and every field missing at the end, reads 0.
-void LoadHiScoresFromBytes(GameState& g, std::string_view text);
+void LoadHiScoresFromBytes(HiScoreTable& t, std::string_view text);
 
 // How many of the eighteen fields the text holds decode (the rest read 0).
 size_t DecodedFieldCount(std::string_view text);

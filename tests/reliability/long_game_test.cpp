@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/replay/recording_midi_output.h"
-#include "app/shell.h"
+#include "app/record/recording_midi_output.h"
+#include "flow/shell.h"
 #include "bot_player.h"
 #include "render/cairo/cairo_canvas.h"
 #include "store/hiscore_file.h"

@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/game_over.h"
+#include "flow/game_over.h"
 #include "store/hiscore_file.h"
 #include "store/hiscore_text.h"
 
 namespace {
 
-std::string Numbers(const br::ScoreFileRead& file) {
-  if (file.status != br::ScoreFileRead::Status::Read) return "-";
+std::string Numbers(const br::HiScoreFileRead& file) {
+  if (file.status != br::HiScoreFileRead::Status::Read) return "-";
   br::GameState g;
   br::LoadHiScoresFromBytes(g, file.bytes);
   std::string out;
@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
   for (int k = 1; k <= saves; ++k) {
     br::GameState g;
     // As if this game last saw the file long ago: each save is a merge.
-    g.HiScoreFileSeen.status = br::ScoreFileRead::Status::Unreadable;
+    g.HiScoreFileSeen.status = br::HiScoreFileRead::Status::Unreadable;
     g.UnsavedResults = {{mode, k, k}};
     std::string line;
-    const bool saved = br::SaveScoreFileAt(br::kHiScoreFileName, [&](const br::ScoreFileRead& current) {
+    const bool saved = br::SaveHiScoreFileAt(br::kHiScoreFileName, [&](const br::HiScoreFileRead& current) {
       const std::string text = br::ComposeHiScoreText(g, current);
-      line = Numbers(current) + " " + Numbers({br::ScoreFileRead::Status::Read, text, {}});
+      line = Numbers(current) + " " + Numbers({br::HiScoreFileRead::Status::Read, text, {}});
       return text;
     });
     if (!saved) return 1;

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string_view>
 
-#include "app/replay/recording_canvas.h"
-#include "app/replay/recording_midi_output.h"
+#include "app/record/recording_canvas.h"
+#include "app/record/recording_midi_output.h"
 #include "app/replay/scripted_platform.h"
-#include "app/shell.h"
+#include "flow/shell.h"
 #include "game/game_state.h"
 #include "game/trace.h"
 #include "render/cairo/cairo_canvas.h"

@@ -23,7 +23,6 @@ class FakePlatform final : public StubPlatform {
     return close_at_pump != 0 && pumps >= close_at_pump;
   }
   bool KeyDown(Key key) override { return down[static_cast<int>(key)]; }
-  void Present(const Image&) override { ++presents; }
   double Random() override {
     if (randoms.empty()) return fallback_random;
     double r = randoms.front();
@@ -44,13 +43,12 @@ class FakePlatform final : public StubPlatform {
   uint64_t close_at_pump = 0;  // 0: never
   std::vector<uint32_t> late_pumps;  // ms that pump i takes past its 1 ms
   bool down[kKeyCount] = {};
-  int presents = 0;
   int reseeds = 0;
   std::deque<double> randoms;
   double fallback_random = 0.25;
 };
 
-// Draws nothing; the platform counts the presents. For rule tests that do not
+// Draws nothing; its image counts the presents. For rule tests that do not
 // look at pixels.
 using NullCanvas = BlankCanvas;
 

@@ -1,5 +1,6 @@
 // The answers a test does not care about: no time passes, no key is down, no
-// window closes, random numbers are 0, MIDI is collected. The best list is the
+// window closes, random numbers are 0; `midi` collects what the game sends
+// when a test's host carries it. The best list is the
 // real file in the current directory, as the game keeps it. Test platforms
 // derive from this and override what their test is about.
 #pragma once
@@ -34,13 +35,11 @@ class StubPlatform : public Platform {
   uint32_t TickCount() override { return 0; }
   bool PumpEvents(int32_t) override { return false; }
   bool KeyDown(Key) override { return false; }
-  void Present(const Image&) override {}
-  MidiOutput& Midi() override { return midi; }
   double Random() override { return 0; }
   void Reseed() override {}
-  ScoreFileRead ReadScoreFile() override { return ReadScoreFileAt(kHiScoreFileName); }
-  bool SaveScoreFile(const ScoreComposer& compose) override {
-    return SaveScoreFileAt(kHiScoreFileName, compose);
+  HiScoreFileRead ReadHiScoreFile() override { return ReadHiScoreFileAt(kHiScoreFileName); }
+  bool SaveHiScoreFile(const HiScoreComposer& compose) override {
+    return SaveHiScoreFileAt(kHiScoreFileName, compose);
   }
 
   CollectingMidi midi;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/desktop/desktop_platform.h"
-#include "app/shell.h"
+#include "flow/shell.h"
 #include "game/game_state.h"
 #include "game/host.h"
 #include "render/blank_canvas.h"

@@ -165,8 +165,7 @@ DesktopPlatform::~DesktopPlatform() {
 }
 
 void DesktopPlatform::AttachImage(const Image& image) {
-  image_ = &image;
-  repaint_ = true;  // the window shows the image from the next pump on
+  image_.Attach(image);  // the window shows it from the next pump on
 }
 
 uint32_t DesktopPlatform::TickCount() {
@@ -180,9 +179,9 @@ bool DesktopPlatform::PumpEvents(int32_t ms_left) {
   while (SDL_PollEvent(&event) != 0) Handle(event);
   if (close_requested_) return true;
 
-  if (image_ != nullptr && (repaint_ || image_->version != shown_version_)) {
-    Show(*image_);
-  } else if (repaint_) {
+  if (const Image* due = image_.Due(repaint_)) {
+    presenter_->Show(*due);
+  } else if (repaint_ && image_.Get() == nullptr) {
     presenter_->ShowBackColour();  // nothing attached yet
   }
   repaint_ = false;
@@ -205,17 +204,10 @@ bool DesktopPlatform::KeyDown(Key key) {
 // wait: on a busy machine the display's reply can take milliseconds, which
 // inside the wait are made up by the frame pacer, and inside the frame's work
 // would slow the music.
-void DesktopPlatform::Present(const Image& image) {
-  if (&image != image_) Show(image);
-}
+void DesktopPlatform::ShowNow(const Image& image) { presenter_->Show(image); }
 
 void DesktopPlatform::Reseed() {
   random_.Seed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-}
-
-void DesktopPlatform::Show(const Image& image) {
-  presenter_->Show(image);
-  if (&image == image_) shown_version_ = image.version;
 }
 
 void DesktopPlatform::Handle(const SDL_Event& event) {

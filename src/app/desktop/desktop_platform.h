@@ -12,6 +12,7 @@
 #include "app/window_scale.h"
 #include "game/platform.h"
 #include "game/random.h"
+#include "render/image.h"
 #include "sound/midi_output.h"
 #include "store/hiscore_file.h"
 
@@ -28,7 +29,7 @@ struct DesktopSettings {
   // Each pixel of the image shown as a scale x scale block, 1 to kMaxScale;
   // kAutoScale picks it from the display with FitScale.
   int scale = 1;
-  // The best-list file that ReadScoreFile and SaveScoreFile use.
+  // The best-list file that ReadHiScoreFile and SaveHiScoreFile use.
   std::string score_path = kHiScoreFileName;
   // F and J at their US places whatever the layout types there.
   bool keys_by_position = false;
@@ -53,18 +54,19 @@ class DesktopPlatform final : public Platform {
   uint32_t TickCount() override;
   bool PumpEvents(int32_t ms_left) override;
   bool KeyDown(Key key) override;
-  void Present(const Image& image) override;
-  MidiOutput& Midi() override { return *midi_; }
+  // The output given at construction, for the host.
+  MidiOutput& Midi() { return *midi_; }
+  // Shows an image that is not the attached one now (the window tests).
+  void ShowNow(const Image& image);
   int Scale() const { return scale_; }
   double Random() override { return random_.Next(); }
   void Reseed() override;
-  ScoreFileRead ReadScoreFile() override { return ReadScoreFileAt(score_path_); }
-  bool SaveScoreFile(const ScoreComposer& compose) override {
-    return SaveScoreFileAt(score_path_, compose);
+  HiScoreFileRead ReadHiScoreFile() override { return ReadHiScoreFileAt(score_path_); }
+  bool SaveHiScoreFile(const HiScoreComposer& compose) override {
+    return SaveHiScoreFileAt(score_path_, compose);
   }
 
  private:
-  void Show(const Image& image);
   void Handle(const SDL_Event& event);
   void NoteKeyEvent(const SDL_Event& event);
   void TakeKeyEvents();
@@ -75,8 +77,7 @@ class DesktopPlatform final : public Platform {
   SDL_Window* window_ = nullptr;
   int scale_ = 1;
   std::unique_ptr<WindowPresenter> presenter_;
-  const Image* image_ = nullptr;
-  uint64_t shown_version_ = 0;
+  AttachedImage image_;
   bool repaint_ = false;
   bool close_requested_ = false;
   // A non-repeat press seen since the key was last read, so a tap that

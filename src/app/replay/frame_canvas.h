@@ -10,11 +10,9 @@
 
 namespace br {
 
-class Platform;
-
 // Made once a run, whether or not it draws, so that start-up looks up its
 // fonts (and reports a missing one) as the game does.
-std::unique_ptr<Canvas> MakeFrameCanvas(Platform& platform);
+std::unique_ptr<Canvas> MakeFrameCanvas();
 
 // Writes one presented image to one file; false when it could not.
 bool WriteFrameFile(const Image& image, const std::string& path);

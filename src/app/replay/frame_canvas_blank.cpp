@@ -6,8 +6,8 @@
 
 namespace br {
 
-std::unique_ptr<Canvas> MakeFrameCanvas(Platform& platform) {
-  return std::make_unique<BlankCanvas>(platform);
+std::unique_ptr<Canvas> MakeFrameCanvas() {
+  return std::make_unique<BlankCanvas>();
 }
 
 // This build has no image encoder: a run asked for frames writes none and

@@ -4,8 +4,8 @@
 
 namespace br {
 
-std::unique_ptr<Canvas> MakeFrameCanvas(Platform& platform) {
-  return std::make_unique<CairoCanvas>(platform);
+std::unique_ptr<Canvas> MakeFrameCanvas() {
+  return std::make_unique<CairoCanvas>();
 }
 
 bool WriteFrameFile(const Image& image, const std::string& path) {

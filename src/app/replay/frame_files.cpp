@@ -12,26 +12,13 @@ void FrameFiles::WriteTo(std::string dir, Writer writer) {
   writer_ = std::move(writer);
 }
 
-void FrameFiles::Attach(const Image& image) {
-  attached_ = &image;
-  attached_shown_ = false;
-}
+void FrameFiles::Attach(const Image& image) { attached_.Attach(image); }
 
 void FrameFiles::Pump() {
-  if (attached_ == nullptr) return;
-  if (attached_shown_ && attached_->version == shown_version_) return;
-  Show(*attached_);
-}
-
-void FrameFiles::Present(const Image& image) {
-  if (&image != attached_) Show(image);
+  if (const Image* due = attached_.Due()) Show(*due);
 }
 
 void FrameFiles::Show(const Image& image) {
-  if (&image == attached_) {
-    attached_shown_ = true;
-    shown_version_ = image.version;
-  }
   ++shown_;
   if (!writer_ || !failure_.empty()) return;
   std::string path = FramePath(dir_, shown_);

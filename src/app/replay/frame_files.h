@@ -7,14 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "render/image.h"
+
 namespace br {
 
-struct Image;
 
-// As the desktop window: the attached image reaches the window at a pump,
-// the first one after it is attached and every one where it changed since it
-// was last shown; Present of the attached image waits for that pump, Present
-// of any other image shows it at once.
+// As the desktop window: the attached image reaches the window at a pump
+// (AttachedImage).
 class FrameFiles {
  public:
   // Writes one image to one file; false when it could not.
@@ -23,7 +22,6 @@ class FrameFiles {
   void WriteTo(std::string dir, Writer writer);
   void Attach(const Image& image);
   void Pump();
-  void Present(const Image& image);
 
   // How many images the window would have shown.
   uint64_t Shown() const { return shown_; }
@@ -35,9 +33,7 @@ class FrameFiles {
 
   std::string dir_;
   Writer writer_;
-  const Image* attached_ = nullptr;
-  bool attached_shown_ = false;
-  uint64_t shown_version_ = 0;
+  AttachedImage attached_;
   uint64_t shown_ = 0;
   std::string failure_;
 };

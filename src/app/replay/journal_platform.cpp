@@ -15,8 +15,8 @@ std::string Shown(const JournalEntry& entry) {
 }  // namespace
 
 JournalPlatform::JournalPlatform(JournalLines& lines, std::string name,
-                                 const JournalSummary& summary, MidiOutput& midi)
-    : lines_(lines), name_(std::move(name)), summary_(summary), midi_(midi) {}
+                                 const JournalSummary& summary)
+    : lines_(lines), name_(std::move(name)), summary_(summary) {}
 
 void JournalPlatform::Peek() {
   if (peeked_ || exhausted_) return;
@@ -53,7 +53,7 @@ const JournalEntry& JournalPlatform::Take(JournalKind kind, Key key) {
   return taken_;
 }
 
-bool JournalPlatform::SaveScoreFile(const ScoreComposer& compose) {
+bool JournalPlatform::SaveHiScoreFile(const HiScoreComposer& compose) {
   for (;;) {
     Peek();
     if (exhausted_ || next_.kind != JournalKind::Compose) break;

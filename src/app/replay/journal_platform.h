@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/replay/frame_files.h"
-#include "app/replay/journal.h"
+#include "app/record/journal.h"
 #include "game/platform.h"
 
 namespace br {
@@ -30,8 +30,7 @@ class JournalPlatform final : public Platform {
 
   // lines from the journal's start; summary from CheckJournal of the same
   // journal; name for messages.
-  JournalPlatform(JournalLines& lines, std::string name, const JournalSummary& summary,
-                  MidiOutput& midi);
+  JournalPlatform(JournalLines& lines, std::string name, const JournalSummary& summary);
 
   void WriteFramesTo(std::string dir, FrameWriter writer) {
     frames_.WriteTo(std::move(dir), std::move(writer));
@@ -45,15 +44,13 @@ class JournalPlatform final : public Platform {
     return Take(JournalKind::Pump).flag;
   }
   bool KeyDown(Key key) override { return Take(JournalKind::Key, key).flag; }
-  void Present(const Image& image) override { frames_.Present(image); }
-  MidiOutput& Midi() override { return midi_; }
   double Random() override { return Take(JournalKind::Random).random; }
   // Every number drawn is in the journal.
   void Reseed() override {}
-  ScoreFileRead ReadScoreFile() override { return Take(JournalKind::Read).file; }
+  HiScoreFileRead ReadHiScoreFile() override { return Take(JournalKind::Read).file; }
   // Hands the composer what the session's save found, writes nothing, and
   // gives the session's result.
-  bool SaveScoreFile(const ScoreComposer& compose) override;
+  bool SaveHiScoreFile(const HiScoreComposer& compose) override;
 
   // Called when the program has shut down: throws unless the journal ends
   // there too.
@@ -71,7 +68,6 @@ class JournalPlatform final : public Platform {
   JournalLines& lines_;
   const std::string name_;
   const JournalSummary summary_;
-  MidiOutput& midi_;
   JournalEntry next_;
   size_t next_line_ = 0;
   bool peeked_ = false;

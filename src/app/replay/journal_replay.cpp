@@ -7,11 +7,7 @@
 #include <memory>
 
 #include "app/replay/journal_platform.h"
-#include "app/replay/recording_midi_output.h"
 #include "app/replay/replay.h"
-#include "app/shell.h"
-#include "game/game_state.h"
-#include "game/host.h"
 
 namespace br {
 namespace {
@@ -48,20 +44,18 @@ bool CheckJournalFile(const std::string& path, JournalSummary& summary, std::str
   return CheckJournal(lines, path, summary, error);
 }
 
+namespace {
+
+// Plays back a checked journal, from its first line.
 int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSummary& summary,
                      Trace& trace, const std::string& frames_dir,
                      const CanvasMaker& make_canvas) {
   if (!FramesDirReady(frames_dir)) return 2;
-
-  RecordingMidiOutput midi(trace);
-  JournalPlatform platform(lines, std::string(name), summary, midi);
+  JournalPlatform platform(lines, std::string(name), summary);
   if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteFrameFile);
-  ReplayCanvas canvas(platform, trace, !frames_dir.empty(), make_canvas);
-  Host host{platform, canvas.Get(), &trace};
-  GameState g;
   int status = 0;
   try {
-    status = RunProgram(host, g);
+    status = RunTraced(platform, trace, !frames_dir.empty(), make_canvas);
     platform.Finish();
   } catch (const JournalStop& stop) {
     std::fprintf(stderr, "beatrecall-replay: %s\n", stop.message.c_str());
@@ -69,6 +63,8 @@ int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSu
   }
   return StatusAfterFrames(status, platform.FrameFailure());
 }
+
+}  // namespace
 
 int RunJournalReplayFile(const std::string& path, const JournalSummary& summary, Trace& trace,
                          const std::string& frames_dir, const CanvasMaker& make_canvas) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/replay/journal.h"
+#include "app/record/journal.h"
 #include "app/replay/replay.h"
 #include "game/trace.h"
 
@@ -20,13 +20,9 @@ bool IsJournalFile(const std::string& path);
 bool CheckJournalFile(const std::string& path, JournalSummary& summary, std::string& error);
 
 // Plays back a checked journal, from its first line, into trace (and frames
-// as RunReplay does). Returns the exit status: RunReplay's, or
-// kJournalCutShort or kJournalOtherBuild after one line on stderr.
-int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSummary& summary,
-                     Trace& trace, const std::string& frames_dir,
-                     const CanvasMaker& make_canvas = MakeFrameCanvas);
-
-// The same for the file at path, opened again for the second pass.
+// as RunReplay does), from the file at path, opened again for this second
+// pass. Returns the exit status: RunReplay's, or kJournalCutShort or
+// kJournalOtherBuild after one line on stderr.
 int RunJournalReplayFile(const std::string& path, const JournalSummary& summary, Trace& trace,
                          const std::string& frames_dir,
                          const CanvasMaker& make_canvas = MakeFrameCanvas);

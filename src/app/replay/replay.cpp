@@ -3,11 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/replay/recording_midi_output.h"
+#include "app/record/program_run.h"
 #include "app/replay/scripted_platform.h"
-#include "app/shell.h"
-#include "game/game_state.h"
-#include "game/host.h"
 
 namespace br {
 
@@ -46,18 +43,19 @@ int StatusAfterFrames(int status, const std::string& frame_failure) {
   return status != 0 ? status : 1;
 }
 
+int RunTraced(Platform& platform, Trace& trace, bool draw, const CanvasMaker& make_canvas) {
+  ReplayCanvas canvas(draw, make_canvas);
+  ProgramRun run(platform, canvas.Get(), nullptr, nullptr, &trace);
+  return run.Run();
+}
+
 int RunReplay(const Script& script, Trace& trace, const std::string& frames_dir,
               Drawing drawing, const CanvasMaker& make_canvas) {
   if (!FramesDirReady(frames_dir)) return 2;
-
-  RecordingMidiOutput midi(trace);
-  ScriptedPlatform platform(script, midi);
+  ScriptedPlatform platform(script);
   if (!frames_dir.empty()) platform.WriteFramesTo(frames_dir, WriteFrameFile);
-  ReplayCanvas canvas(platform, trace, !frames_dir.empty() || drawing == Drawing::Always,
-                      make_canvas);
-  Host host{platform, canvas.Get(), &trace};
-  GameState g;
-  const int status = RunProgram(host, g);
+  const int status =
+      RunTraced(platform, trace, !frames_dir.empty() || drawing == Drawing::Always, make_canvas);
   return StatusAfterFrames(status, platform.FrameFailure());
 }
 

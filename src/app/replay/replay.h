@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "app/replay/frame_canvas.h"
-#include "app/replay/recording_canvas.h"
 #include "app/replay/script.h"
 #include "game/platform.h"
 #include "game/trace.h"
@@ -34,9 +33,9 @@ class FileTrace final : public Trace {
 // either way; without frames to write, pixels only cost time.
 enum class Drawing : uint8_t { ForFramesOnly, Always };
 
-// Makes the canvas that draws under the recorder, for the run's platform.
-// Which one it is changes the pixels only, never the trace.
-using CanvasMaker = std::function<std::unique_ptr<Canvas>(Platform&)>;
+// Makes the canvas that draws under the recorder. Which one it is changes
+// the pixels only, never the trace.
+using CanvasMaker = std::function<std::unique_ptr<Canvas>()>;
 // The default is MakeFrameCanvas (frame_canvas.h): the desktop's canvas in
 // the native runner.
 
@@ -62,20 +61,21 @@ int StatusAfterFrames(int status, const std::string& frame_failure);
 
 // The canvas of a run: the real one is always made, so that the fonts are
 // looked up and a missing face reported as the game does at start-up, but it
-// draws only when pixels are wanted; the recording one traces every call.
+// draws only when pixels are wanted.
 class ReplayCanvas {
  public:
-  ReplayCanvas(Platform& platform, Trace& trace, bool draw,
-               const CanvasMaker& make_canvas = MakeFrameCanvas)
-      : real_(make_canvas(platform)),
-        blank_(platform),
-        recording_(draw ? *real_ : static_cast<Canvas&>(blank_), trace) {}
-  Canvas& Get() { return recording_; }
+  ReplayCanvas(bool draw, const CanvasMaker& make_canvas = MakeFrameCanvas)
+      : real_(make_canvas()), draw_(draw) {}
+  Canvas& Get() { return draw_ ? *real_ : static_cast<Canvas&>(blank_); }
 
  private:
   std::unique_ptr<Canvas> real_;
   BlankCanvas blank_;
-  RecordingCanvas recording_;
+  bool draw_;
 };
+
+// The program run over a runner's platform, traced: the same for scripts and
+// journals. Returns its exit status.
+int RunTraced(Platform& platform, Trace& trace, bool draw, const CanvasMaker& make_canvas);
 
 }  // namespace br

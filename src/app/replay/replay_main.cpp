@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/replay/journal_replay.h"
-#include "app/replay/output_file.h"
+#include "app/record/output_file.h"
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
 #include "render/soft/glyph_atlas.h"
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
   if (have_glyphs && !(atlas = ReadAtlas(glyphs_path, error))) return Fail(error);
   br::CanvasMaker make_canvas = br::MakeFrameCanvas;
   if (atlas)
-    make_canvas = [&atlas](br::Platform& platform) -> std::unique_ptr<br::Canvas> {
-      return std::make_unique<br::SoftCanvas>(platform, *atlas);
+    make_canvas = [&atlas]() -> std::unique_ptr<br::Canvas> {
+      return std::make_unique<br::SoftCanvas>(*atlas);
     };
 
   std::FILE* out = stdout;

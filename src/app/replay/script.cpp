@@ -11,7 +11,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/replay/decimal_text.h"
+#include "app/record/decimal_text.h"
 
 namespace br {
 namespace {

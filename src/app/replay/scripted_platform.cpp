@@ -5,11 +5,10 @@
 
 namespace br {
 
-ScriptedPlatform::ScriptedPlatform(const Script& script, MidiOutput& midi, std::string score_path)
+ScriptedPlatform::ScriptedPlatform(const Script& script, std::string score_path)
     : tick_(script.tick),
       close_ms_(script.close_ms),
       randoms_(script.randoms),
-      midi_(midi),
       score_path_(std::move(score_path)) {
   for (const KeyChange& c : script.keys) keys_[static_cast<size_t>(c.key)].changes.push_back(c);
   // Stable: of two changes at the same ms the later line wins.
@@ -45,7 +44,6 @@ bool ScriptedPlatform::KeyDown(Key key) {
   return t.down || went_down;
 }
 
-void ScriptedPlatform::Present(const Image& image) { frames_.Present(image); }
 
 double ScriptedPlatform::Random() {
   if (next_random_ < randoms_.size()) return randoms_[next_random_++];

@@ -21,8 +21,7 @@ class ScriptedPlatform final : public Platform {
   using FrameWriter = FrameFiles::Writer;
 
   // The best list is read from and saved to score_path.
-  ScriptedPlatform(const Script& script, MidiOutput& midi,
-                   std::string score_path = kHiScoreFileName);
+  explicit ScriptedPlatform(const Script& script, std::string score_path = kHiScoreFileName);
 
   // Every later image the window would show is written to DIR/000001.png,
   // DIR/000002.png, ...
@@ -35,16 +34,14 @@ class ScriptedPlatform final : public Platform {
   // from the close time on.
   bool PumpEvents(int32_t ms_left) override;
   bool KeyDown(Key key) override;
-  void Present(const Image& image) override;
-  MidiOutput& Midi() override { return midi_; }
   // The script's numbers first, then the program's own generator.
   double Random() override;
   // Seeds the generator from the scripted clock; numbers still queued from the
   // script keep coming first.
   void Reseed() override;
-  ScoreFileRead ReadScoreFile() override { return ReadScoreFileAt(score_path_); }
-  bool SaveScoreFile(const ScoreComposer& compose) override {
-    return SaveScoreFileAt(score_path_, compose);
+  HiScoreFileRead ReadHiScoreFile() override { return ReadHiScoreFileAt(score_path_); }
+  bool SaveHiScoreFile(const HiScoreComposer& compose) override {
+    return SaveHiScoreFileAt(score_path_, compose);
   }
 
   uint64_t Elapsed() const { return elapsed_; }
@@ -68,7 +65,6 @@ class ScriptedPlatform final : public Platform {
   UniformRandom generator_;
   std::array<KeyTrack, kKeyCount> keys_;
   uint64_t elapsed_ = 0;
-  MidiOutput& midi_;
   const std::string score_path_;
   FrameFiles frames_;
 };

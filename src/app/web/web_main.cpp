@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/replay/live_session.h"
+#include "app/record/live_session.h"
 #include "app/web/web_platform.h"
 #include "render/soft/glyph_atlas.h"
 #include "render/soft/soft_canvas.h"

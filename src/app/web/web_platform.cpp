@@ -38,19 +38,19 @@ bool Refuse(const std::string& why, const char* outcome) {
 
 // Reads the stored list as the desktop reads its file: the first
 // kHiScoreReadLimit bytes.
-ScoreFileRead ReadStored() {
-  ScoreFileRead r;
+HiScoreFileRead ReadStored() {
+  HiScoreFileRead r;
   const int size = br_page_score_size();
   if (size == -1) return r;
   if (size < 0) {
-    r.status = ScoreFileRead::Status::Unreadable;
+    r.status = HiScoreFileRead::Status::Unreadable;
     r.reason = "the browser's storage cannot be read (" + StorageError() + ")";
     return r;
   }
   std::string bytes(static_cast<size_t>(size), '\0');
   br_page_score_copy(bytes.data(), size);
   if (bytes.size() > kHiScoreReadLimit) bytes.resize(kHiScoreReadLimit);
-  r.status = ScoreFileRead::Status::Read;
+  r.status = HiScoreFileRead::Status::Read;
   r.bytes = std::move(bytes);
   return r;
 }
@@ -99,15 +99,15 @@ void WebPlatform::Reseed() {
   random_.Seed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
-ScoreFileRead WebPlatform::ReadScoreFile() { return ReadStored(); }
+HiScoreFileRead WebPlatform::ReadHiScoreFile() { return ReadStored(); }
 
 // Under the lock of every tab of the game, the list is read again and the
 // composed one written over it, so that a save in another tab between this
 // tab's read and its save keeps its place.
-bool WebPlatform::SaveScoreFile(const ScoreComposer& compose) {
+bool WebPlatform::SaveHiScoreFile(const HiScoreComposer& compose) {
   const StorageLock lock;
-  const ScoreFileRead current = ReadStored();
-  if (current.status == ScoreFileRead::Status::Unreadable)
+  const HiScoreFileRead current = ReadStored();
+  if (current.status == HiScoreFileRead::Status::Unreadable)
     return Refuse(current.reason, "the stored list is left alone");
   const std::string text = compose(current);
   if (br_page_score_write(text.data(), static_cast<int>(text.size())) == 0)

@@ -32,8 +32,8 @@ class WebPlatform final : public Platform {
   MidiOutput& Midi() override { return *midi_; }
   double Random() override { return random_.Next(); }
   void Reseed() override;
-  ScoreFileRead ReadScoreFile() override;
-  bool SaveScoreFile(const ScoreComposer& compose) override;
+  HiScoreFileRead ReadHiScoreFile() override;
+  bool SaveHiScoreFile(const HiScoreComposer& compose) override;
 
  private:
   void Show(const Image& image, bool presented);

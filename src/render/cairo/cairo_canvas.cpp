@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "game/internal_error.h"
+#include "base/internal_error.h"
 #include "render/pixels/pixel_ops.h"
 #include "render/pixels/shape_pixels.h"
 #include "render/palette.h"
@@ -23,7 +23,7 @@ constexpr int kStride = Image::kWidth * 4;
 
 }  // namespace
 
-CairoCanvas::CairoCanvas(Platform& platform) : platform_(platform) {
+CairoCanvas::CairoCanvas() {
   std::fill(image_.pixels.begin(), image_.pixels.end(), PackPixel(kBackColour));
   if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, Image::kWidth) != kStride)
     Fault("the image layout does not match Cairo's RGB24");
@@ -122,7 +122,7 @@ void CairoCanvas::StretchClear(int width) {
 
 void CairoCanvas::Present() {
   cairo_surface_flush(surface_);
-  platform_.Present(image_);
+  ++image_.presents;
 }
 
 void CairoCanvas::DrawText(std::string_view text, int16_t x, int16_t y, uint8_t palette,

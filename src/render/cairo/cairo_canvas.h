@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "game/platform.h"
 #include "render/cairo/text_painter.h"
 #include "render/canvas.h"
 #include "render/image.h"
@@ -21,7 +20,7 @@ class CairoCanvas final : public Canvas {
  public:
   // The image starts in the back colour; fill mode Transparent, pen width 1,
   // current colour black. Loads the text face, so construction takes a while.
-  explicit CairoCanvas(Platform& platform);
+  CairoCanvas();
   ~CairoCanvas() override;
   // The surface draws into the image's pixels; they must never move.
   CairoCanvas(const CairoCanvas&) = delete;
@@ -54,7 +53,6 @@ class CairoCanvas final : public Canvas {
   // Finishes Cairo's drawing within these bounds and tidies its pixels.
   void AfterCairo(double left, double top, double right, double bottom);
 
-  Platform& platform_;
   Image image_;
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "game/internal_error.h"
+#include "base/internal_error.h"
 #include "render/canvas.h"
 #include "render/image.h"
 #include "render/palette.h"

@@ -12,8 +12,7 @@
 
 namespace br {
 
-SoftCanvas::SoftCanvas(Platform& platform, GlyphAtlas& atlas)
-    : platform_(platform), atlas_(atlas) {
+SoftCanvas::SoftCanvas(GlyphAtlas& atlas) : atlas_(atlas) {
   std::fill(image_.pixels.begin(), image_.pixels.end(), PackPixel(kBackColour));
 }
 
@@ -55,7 +54,7 @@ void SoftCanvas::StretchClear(int width) {
   ++image_.version;
 }
 
-void SoftCanvas::Present() { platform_.Present(image_); }
+void SoftCanvas::Present() { ++image_.presents; }
 
 void SoftCanvas::DrawText(std::string_view text, int16_t x, int16_t y, uint8_t palette,
                           uint8_t size) {

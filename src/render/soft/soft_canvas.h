@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "game/platform.h"
 #include "render/canvas.h"
 #include "render/image.h"
 #include "render/soft/glyph_atlas.h"
@@ -17,7 +16,7 @@ class SoftCanvas final : public Canvas {
  public:
   // The image starts in the back colour; fill mode Transparent, pen width 1,
   // current colour black. The atlas must outlive the canvas.
-  SoftCanvas(Platform& platform, GlyphAtlas& atlas);
+  explicit SoftCanvas(GlyphAtlas& atlas);
 
   void DrawLine(float x1, float y1, float x2, float y2,
                 Colour c = Colour::CurrentColour()) override;
@@ -35,7 +34,6 @@ class SoftCanvas final : public Canvas {
   const Image& GetImage() const override { return image_; }
 
  private:
-  Platform& platform_;
   GlyphAtlas& atlas_;
   Image image_;
   FillMode fill_mode_ = FillMode::Transparent;

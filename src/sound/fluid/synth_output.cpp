@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "sound/fluid/audio_stream_name.h"
+#include "sound/device/audio_stream_name.h"
 #include "sound/midi_catalogue.h"
 
 namespace br {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "sound/fluid/audio_device.h"
+#include "sound/device/audio_device.h"
 #include "sound/fluid/fluid_synth.h"
 #include "sound/midi_output.h"
 
