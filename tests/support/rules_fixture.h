@@ -10,11 +10,10 @@
 namespace br::test {
 
 struct RulesFixture {
-  RulesFixture() { g.MidiOut = &platform.midi; }
 
   FakePlatform platform;
-  NullCanvas canvas{platform};
-  Host host{platform, canvas, nullptr};
+  NullCanvas canvas;
+  Host host{platform, canvas, platform.midi, nullptr};
   GameState g;
 };
 
