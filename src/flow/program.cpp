@@ -13,14 +13,6 @@ Task<> Screens(GameState& g, HiScoreTable& hi, Host& host) {
   for (;;) co_await TitleScreen(g, hi, host);
 }
 
-// Resumes the task where it waits; false once it has ended.
-bool Resume(Task<>& task, const Suspension& waiting) {
-  waiting.resume.resume();
-  if (!task.Done()) return true;
-  task.RethrowError();
-  return false;
-}
-
 }  // namespace
 
 Program::Program(Host& host, GameState& g, HiScoreTable& hi)
@@ -34,7 +26,7 @@ Program::Program(Host& host, GameState& g, HiScoreTable& hi)
 bool Program::Step() {
   if (ended_) return false;
   // The screens never end by themselves; a fault ends them with its exception.
-  if (!Resume(screens_, waiting_)) return false;
+  if (!RunSteps(screens_, waiting_)) return false;
   if (waiting_.kind != Suspension::Kind::Pump || !host_.platform.PumpEvents(waiting_.ms_left))
     return true;
   // Shut-down: silence and release the output; nothing is saved.
@@ -56,7 +48,7 @@ int RunProgram(Host& host, GameState& g, HiScoreTable& hi) {
 bool RunToEnd(Host& host, Task<> task) {
   Suspension waiting;
   task.StartAt(waiting);
-  while (Resume(task, waiting)) {
+  while (RunSteps(task, waiting)) {
     if (waiting.kind == Suspension::Kind::Pump && host.platform.PumpEvents(waiting.ms_left))
       return false;
   }

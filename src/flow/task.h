@@ -3,6 +3,11 @@
 // pumps the platform and resumes the screen (flow/program.h). A task starts
 // when it is awaited; its frame goes with the Task that holds it, so that
 // destroying the outermost task ends every screen inside it.
+//
+// Tasks pass control through the host's loop, never by resuming one another
+// on the stack: a task that starts another, or ends, leaves the next one to
+// run in the Suspension, and the loop (RunSteps) resumes it. That keeps the
+// stack one coroutine deep without tail calls, which Clang 14's wasm lacks.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +22,12 @@
 #include <coroutine>
 namespace br::co {
 using std::coroutine_handle;
-using std::noop_coroutine;
 using std::suspend_always;
 }  // namespace br::co
 #else
 #include <experimental/coroutine>
 namespace br::co {
 using std::experimental::coroutine_handle;
-using std::experimental::noop_coroutine;
 using std::experimental::suspend_always;
 }  // namespace br::co
 #endif
@@ -34,8 +37,10 @@ namespace br {
 // What the screens wait for when they hand control back.
 struct Suspension {
   enum class Kind : uint8_t {
-    Pump,      // one pump of the platform, with the ms still to wait
+    Pump,         // one pump of the platform, with the ms still to wait
     HiScoreLock,  // the best list's lock, which the page grants later
+    Run,          // no wait: `resume` runs next (a task started or ended)
+    Ended,        // the outermost task has ended
   };
   Kind kind = Kind::Pump;
   int32_t ms_left = 0;
@@ -56,9 +61,12 @@ struct PromiseBase {
   struct FinalAwait {
     bool await_ready() noexcept { return false; }
     template <typename P>
-    co::coroutine_handle<> await_suspend(co::coroutine_handle<P> h) noexcept {
-      co::coroutine_handle<> next = h.promise().continuation;
-      return next ? next : co::noop_coroutine();
+    void await_suspend(co::coroutine_handle<P> h) noexcept {
+      PromiseBase& p = h.promise();
+      if (p.continuation)
+        *p.suspension = {Suspension::Kind::Run, 0, p.continuation};
+      else
+        *p.suspension = {Suspension::Kind::Ended, 0, {}};
     }
     void await_resume() noexcept {}
   };
@@ -108,10 +116,10 @@ class [[nodiscard]] Task {
   // Awaited by another task: runs in its place, then resumes it.
   bool await_ready() const noexcept { return false; }
   template <typename P>
-  co::coroutine_handle<> await_suspend(co::coroutine_handle<P> parent) noexcept {
+  void await_suspend(co::coroutine_handle<P> parent) noexcept {
     h_.promise().continuation = parent;
     h_.promise().suspension = parent.promise().suspension;
-    return h_;
+    *h_.promise().suspension = {Suspension::Kind::Run, 0, h_};
   }
   T await_resume() {
     if (h_.promise().error) std::rethrow_exception(h_.promise().error);
@@ -122,7 +130,7 @@ class [[nodiscard]] Task {
   // screens stand whenever they hand control back.
   void StartAt(Suspension& suspension) {
     h_.promise().suspension = &suspension;
-    suspension = {Suspension::Kind::Pump, 0, h_};
+    suspension = {Suspension::Kind::Run, 0, h_};
   }
   bool Done() const { return h_.done(); }
   // After Done: the fault that ended it, if any.
@@ -157,5 +165,20 @@ struct Suspend {
   }
   void await_resume() const noexcept {}
 };
+
+// Resumes the tasks from `waiting` until they wait for the host (a pump, the
+// lock): true; or until the outermost one has ended: false, or the fault
+// that ended it, thrown.
+template <typename T>
+bool RunSteps(Task<T>& outermost, Suspension& waiting) {
+  do {
+    co::coroutine_handle<> next = waiting.resume;
+    waiting = {Suspension::Kind::Ended, 0, {}};
+    next.resume();
+  } while (waiting.kind == Suspension::Kind::Run);
+  if (waiting.kind != Suspension::Kind::Ended) return true;
+  outermost.RethrowError();
+  return false;
+}
 
 }  // namespace br

@@ -10,9 +10,6 @@ extern "C" {
 // when the game presented it (a frame), 0 for a pump's repaint; changed is 0
 // when the canvas holds these very pixels already.
 void br_page_show(const uint32_t* pixels, int presented, int changed);
-// Returns to the browser's event loop until performance.now() reaches
-// deadline_ms, or sooner when a key event comes and wake_on_key is set.
-void br_page_rest(double deadline_ms, int wake_on_key);
 // 1 when the key (0 Space, 1 F, 2 J) is down now or went down since the
 // previous read of it; the read clears the second.
 int br_page_key_down(int key);
@@ -32,8 +29,11 @@ void br_page_score_copy(char* out, int length);
 int br_page_score_write(const char* bytes, int length);
 // The reason of the last failure, UTF-8, for one console line; freed by the caller.
 char* br_page_score_error(void);
-// Holds the best list's lock across the tabs of the game (navigator.locks),
-// waiting for it; the release lets the next tab in.
+// The best list's lock across the tabs of the game (navigator.locks): asked
+// for here, granted later, when the page steps the game again; the release
+// lets the next tab in.
 void br_page_score_lock(void);
 void br_page_score_unlock(void);
+// Starts the page's loop of steps (br_web_step), once the game is set up.
+void br_page_start(void);
 }

@@ -55,13 +55,13 @@ HiScoreFileRead ReadStored() {
   return r;
 }
 
-// Holds the lock shared by the game's tabs for one scope.
-class StorageLock {
+// Lets go of the lock shared by the game's tabs at the end of a scope.
+class StorageUnlock {
  public:
-  StorageLock() { br_page_score_lock(); }
-  ~StorageLock() { br_page_score_unlock(); }
-  StorageLock(const StorageLock&) = delete;
-  StorageLock& operator=(const StorageLock&) = delete;
+  StorageUnlock() = default;
+  ~StorageUnlock() { br_page_score_unlock(); }
+  StorageUnlock(const StorageUnlock&) = delete;
+  StorageUnlock& operator=(const StorageUnlock&) = delete;
 };
 
 }  // namespace
@@ -70,7 +70,7 @@ WebPlatform::WebPlatform(std::unique_ptr<MidiOutput> midi)
     : midi_(midi ? std::move(midi) : std::make_unique<SilentMidiOutput>()),
       origin_ms_(emscripten_get_now()) {}
 
-void WebPlatform::AttachImage(const Image& image) { image_ = &image; }
+void WebPlatform::AttachImage(const Image& image) { image_.Attach(image); }
 
 uint32_t WebPlatform::TickCount() {
   last_tick_ = static_cast<uint64_t>(emscripten_get_now() - origin_ms_);
@@ -80,20 +80,21 @@ uint32_t WebPlatform::TickCount() {
 // The page has no close: leaving it ends the sound from the page's own
 // handler, and the game is gone with the page.
 bool WebPlatform::PumpEvents(int32_t ms_left) {
-  if (image_ != nullptr && image_->version != shown_version_) Show(*image_, present_pending_);
-  present_pending_ = false;
-  Rest(ms_left);
+  if (const Image* due = image_.Due()) Show(*due, image_.Presented());
+  // To the millisecond boundary at the last tick read plus ms_left; between
+  // the key reads of a Space wait, a frame's time.
+  if (ms_left < 0)
+    rest_until_ = emscripten_get_now() + kKeyWaitRestMs;
+  else if (ms_left == 0)
+    rest_until_ = -1;
+  else
+    rest_until_ = origin_ms_ + static_cast<double>(last_tick_ + static_cast<uint64_t>(ms_left));
   return false;
 }
 
-bool WebPlatform::KeyDown(Key key) { return br_page_key_down(static_cast<int>(key)) != 0; }
+double WebPlatform::TakeRest() { return std::exchange(rest_until_, -1); }
 
-void WebPlatform::Present(const Image& image) {
-  if (&image == image_)
-    present_pending_ = true;
-  else
-    Show(image, true);
-}
+bool WebPlatform::KeyDown(Key key) { return br_page_key_down(static_cast<int>(key)) != 0; }
 
 void WebPlatform::Reseed() {
   random_.Seed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -104,8 +105,13 @@ HiScoreFileRead WebPlatform::ReadHiScoreFile() { return ReadStored(); }
 // Under the lock of every tab of the game, the list is read again and the
 // composed one written over it, so that a save in another tab between this
 // tab's read and its save keeps its place.
+bool WebPlatform::TakeHiScoreLock() {
+  br_page_score_lock();
+  return false;
+}
+
 bool WebPlatform::SaveHiScoreFile(const HiScoreComposer& compose) {
-  const StorageLock lock;
+  const StorageUnlock unlock;
   const HiScoreFileRead current = ReadStored();
   if (current.status == HiScoreFileRead::Status::Unreadable)
     return Refuse(current.reason, "the stored list is left alone");
@@ -143,18 +149,6 @@ void WebPlatform::Show(const Image& image, bool presented) {
   const bool changed = !SamePixels(image.pixels, on_canvas_);
   if (changed) on_canvas_ = image.pixels;
   br_page_show(image.pixels.data(), presented ? 1 : 0, changed ? 1 : 0);
-  shown_version_ = image.version;
-}
-
-// To the millisecond boundary at the last tick read plus ms_left, in one
-// return to the browser; a key event ends it early for the next pump.
-void WebPlatform::Rest(int32_t ms_left) {
-  if (ms_left < 0) {
-    br_page_rest(emscripten_get_now() + kKeyWaitRestMs, 1);
-    return;
-  }
-  if (ms_left == 0) return;
-  br_page_rest(origin_ms_ + static_cast<double>(last_tick_ + static_cast<uint64_t>(ms_left)), 1);
 }
 
 void PageMidiOutput::Open() {}

@@ -3,11 +3,11 @@
 // best list in the page's storage. The page's JavaScript (page/) does the
 // browser's side; this is the game's side of the same calls.
 //
-// The game's loops wait inside the core, so the page sleeps there through
-// ASYNCIFY: a rest returns to the browser's event loop and resumes the loop
-// at its deadline or at a key event. A worker that blocks would need shared
-// memory, which a page served by a plain local server (no cross-origin
-// isolation headers) does not get.
+// The page's own loop steps the game (web_main.cpp): each step runs the
+// screens to their next wait, the pump shows the image, and the step returns
+// to the browser until the rest this platform worked out ends or a key comes.
+// A worker that blocks would need shared memory, which a page served by a
+// plain local server (no cross-origin isolation headers) does not get.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include "game/platform.h"
 #include "game/random.h"
+#include "render/image.h"
 #include "sound/midi_output.h"
 
 namespace br {
@@ -28,21 +29,27 @@ class WebPlatform final : public Platform {
   uint32_t TickCount() override;
   bool PumpEvents(int32_t ms_left) override;
   bool KeyDown(Key key) override;
-  void Present(const Image& image) override;
-  MidiOutput& Midi() override { return *midi_; }
+  // The output given at construction, for the host.
+  MidiOutput& Midi() { return *midi_; }
   double Random() override { return random_.Next(); }
   void Reseed() override;
   HiScoreFileRead ReadHiScoreFile() override;
+  // Under the lock TakeHiScoreLock asked for, which it lets go.
   bool SaveHiScoreFile(const HiScoreComposer& compose) override;
+  // Asks the page for the lock of every tab of the game: never held at once,
+  // so the host waits for the page to grant it.
+  bool TakeHiScoreLock() override;
+
+  // The rest the last pump asked for: the performance.now() time to wake at
+  // (sooner at a key event), or a negative value for none. Taken once.
+  double TakeRest();
 
  private:
   void Show(const Image& image, bool presented);
-  void Rest(int32_t ms_left);
 
   std::unique_ptr<MidiOutput> midi_;
-  const Image* image_ = nullptr;
-  uint64_t shown_version_ = 0;
-  bool present_pending_ = false;  // the attached image was presented since it was last shown
+  AttachedImage image_;
+  double rest_until_ = -1;
   std::vector<uint32_t> on_canvas_;  // the pixels the canvas shows
   double origin_ms_ = 0;
   uint64_t last_tick_ = 0;  // the count TickCount last returned, not wrapped

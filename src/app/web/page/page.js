@@ -140,6 +140,21 @@ const BeatrecallPage = (() => {
     step();
   }
 
+  // ---- The game's loop: a step runs it to its next rest ----
+  const kWaitForLock = -1, kEnded = -2;
+  function step() {
+    const next = Module._br_web_step();
+    if (next === kEnded) return;
+    if (next === kWaitForLock) {
+      lockGranted.then(step);
+      return;
+    }
+    rest(next, true, step);
+  }
+  function start() {
+    step();
+  }
+
   // ---- The best list: the bytes of hiscore.sav, one character a byte ----
   let scoreBytes = new Uint8Array(0);
   let scoreError = '';
@@ -179,12 +194,19 @@ const BeatrecallPage = (() => {
   }
   // One lock for every tab of the game; where the browser has none (a page
   // not served from this machine or over https) the save goes on without it.
-  function scoreLock(resume) {
-    if (!navigator.locks) return setTimeout(resume, 0);
-    navigator.locks.request(kScoreLock, () => new Promise((release) => {
-      releaseLock = release;
-      resume();
-    }));
+  // The game waits for it: the loop steps it again once it is held.
+  let lockGranted = null;
+  function scoreLock() {
+    if (!navigator.locks) {
+      lockGranted = Promise.resolve();
+      return;
+    }
+    lockGranted = new Promise((held) => {
+      navigator.locks.request(kScoreLock, () => new Promise((release) => {
+        releaseLock = release;
+        held();
+      }));
+    });
   }
   function scoreUnlock() {
     if (releaseLock) releaseLock();
@@ -286,7 +308,7 @@ const BeatrecallPage = (() => {
 
   fit();
   return {
-    show, keyDown, rest, midi, midiReset, midiClose,
+    show, keyDown, start, midi, midiReset, midiClose,
     scoreSize, scoreBytes: () => scoreBytes, scoreWrite, scoreError: () => scoreError,
     scoreLock, scoreUnlock,
     wantsTrace: () => query.has('trace'),

@@ -1,15 +1,9 @@
 // The web platform's calls (app/web/page_calls.h), handed to the page's code
-// in page.js. The two that wait (a rest, the best list's lock) return to the
-// browser's event loop through ASYNCIFY and resume the game when done.
+// in page.js, which also runs the loop that steps the game (br_web_step).
 mergeInto(LibraryManager.library, {
   br_page_show: function (pixels, presented, changed) {
     BeatrecallPage.show(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + 300 * 150), presented !== 0,
                         changed !== 0);
-  },
-  br_page_rest: function (deadline, wakeOnKey) {
-    return Asyncify.handleSleep(function (wakeUp) {
-      BeatrecallPage.rest(deadline, wakeOnKey !== 0, wakeUp);
-    });
   },
   br_page_key_down: function (key) {
     return BeatrecallPage.keyDown(key) ? 1 : 0;
@@ -41,12 +35,13 @@ mergeInto(LibraryManager.library, {
   },
   br_page_score_error__deps: ['malloc'],
   br_page_score_lock: function () {
-    return Asyncify.handleSleep(function (wakeUp) {
-      BeatrecallPage.scoreLock(wakeUp);
-    });
+    BeatrecallPage.scoreLock();
   },
   br_page_score_unlock: function () {
     BeatrecallPage.scoreUnlock();
+  },
+  br_page_start: function () {
+    BeatrecallPage.start();
   },
   br_page_wants_trace: function () {
     return BeatrecallPage.wantsTrace() ? 1 : 0;
