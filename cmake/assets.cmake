@@ -18,25 +18,12 @@ foreach(size ${BR_ICON_SIZES})
 endforeach()
 add_custom_target(br_icon ALL DEPENDS ${BR_ICON_PNGS})
 
-# The web page's assets: the glyph atlas written by the desktop's text
-# painter, and the soundfont cut to what the game plays.
-option(BR_WEB_ASSETS "Write the web page's glyph atlas and soundfont" OFF)
+# The web page's soundfont, cut to what the game plays (its glyph atlas is
+# written with the programs, src/CMakeLists.txt).
+option(BR_WEB_ASSETS "Write the web page's soundfont" OFF)
 if(NOT BUILD_TESTING AND NOT BR_WEB_ASSETS)
   return()
 endif()
-set(BR_WEB_ASSETS_DIR ${CMAKE_BINARY_DIR}/web-assets)
-add_executable(br_glyph_atlas ${BR_ROOT}/tools/gen/glyph_atlas.cpp)
-target_link_libraries(br_glyph_atlas PRIVATE br_cairo br_soft_canvas)
-add_custom_command(OUTPUT ${BR_WEB_ASSETS_DIR}/glyphs.bin
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_WEB_ASSETS_DIR}
-  # In a sanitized build the generator meets fontconfig's own leaks at exit,
-  # which the test runs suppress the same way.
-  COMMAND ${CMAKE_COMMAND} -E env
-          "LSAN_OPTIONS=suppressions=${BR_ROOT}/tools/check/lsan.supp:print_suppressions=0"
-          $<TARGET_FILE:br_glyph_atlas> ${BR_WEB_ASSETS_DIR}/glyphs.bin
-  DEPENDS br_glyph_atlas
-  COMMENT "Writing the glyph atlas")
-add_custom_target(br_web_glyphs ALL DEPENDS ${BR_WEB_ASSETS_DIR}/glyphs.bin)
 
 # Debian's General MIDI soundfont cut to the presets and keys of the MIDI
 # catalogue, with its licence beside it.

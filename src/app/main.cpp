@@ -1,5 +1,6 @@
 // beatrecall: the game in its window, with the embedded synthesizer.
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +11,10 @@
 #include "app/desktop/desktop_platform.h"
 #include "app/options.h"
 #include "app/record/live_session.h"
-#include "render/cairo/cairo_canvas.h"
+#include "render/baked/baked_glyphs.h"
+#include "render/skipping_canvas.h"
+#include "render/soft/glyph_atlas.h"
+#include "render/soft/soft_canvas.h"
 #include "sound/fluid/synth_output.h"
 
 namespace {
@@ -56,11 +60,21 @@ int main(int argc, char** argv) {
                                 : env_soundfont != nullptr && *env_soundfont != 0 ? env_soundfont
                                                            : "";
 
+  // The texts' letters come with the program, drawn at build time.
+  std::optional<br::GlyphAtlas> atlas = br::GlyphAtlas::FromBytes(br::BakedGlyphAtlas(), error);
+  if (!atlas) {
+    std::fprintf(stderr, "beatrecall: the game's own glyphs cannot be read: %s\n", error.c_str());
+    return 1;
+  }
+
   br::DesktopSettings settings;
   settings.scale = options.scale;
   settings.score_path = score_file.path;
   settings.keys_by_position = options.keys_by_position;
   br::DesktopPlatform platform(br::MakeDefaultMidiOutput(soundfont), settings);
-  br::CairoCanvas canvas;
+  br::SoftCanvas painter(*atlas);
+  // The title repeats its frame while nobody presses a key: such a frame is
+  // neither painted nor copied to the window again.
+  br::SkippingCanvas canvas(painter);
   return session.Run(platform, canvas, platform.Midi());
 }

@@ -12,6 +12,16 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// Drawing that a canvas has put off until the picture is looked at
+// (SkippingCanvas): Settle paints it.
+class PendingDrawing {
+ public:
+  virtual void Settle() = 0;
+
+ protected:
+  ~PendingDrawing() = default;
+};
+
 struct Image {
   static constexpr int kWidth = 300;
   static constexpr int kHeight = 150;
@@ -22,6 +32,21 @@ struct Image {
   uint64_t version = 0;
   // Bumped by Canvas::Present: the screen meant this picture to be seen.
   uint64_t presents = 0;
+
+  // The canvas with drawing put off, if any. Not part of the picture: a copy
+  // of the image has none.
+  struct PendingHook {
+    PendingDrawing* to = nullptr;
+    PendingHook() = default;
+    PendingHook(const PendingHook&) {}
+    PendingHook& operator=(const PendingHook&) { return *this; }
+  };
+  mutable PendingHook pending;
+
+  // Paints what a canvas has put off, so that the pixels are the picture.
+  void Settle() const {
+    if (pending.to != nullptr) pending.to->Settle();
+  }
 
   Rgb At(int x, int y) const {
     uint32_t p = pixels[static_cast<size_t>(y) * kWidth + x];
@@ -44,6 +69,7 @@ class AttachedImage {
   // At a pump: the image to show now, or null when the window shows it
   // already (`repaint`: the window has lost its picture). Counts it shown.
   const Image* Due(bool repaint = false) {
+    if (image_ != nullptr) image_->Settle();
     if (image_ == nullptr || (shown_ && !repaint && image_->version == version_)) return nullptr;
     presented_ = image_->presents != presents_;
     shown_ = true;
