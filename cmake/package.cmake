@@ -56,9 +56,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Beatrecall maintainers <maintainers@beatrec
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL loads these itself, so shlibdeps cannot see them: on Wayland the picture
 # goes through GL (Mesa's software one where there is no GPU), and the title
-# bar with its close button is drawn by a libdecor plugin.
+# bar with its close button is drawn by a libdecor plugin. No font: the
+# game's letters are drawn at build time and come inside it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-noto-cjk, fluid-soundfont-gm | sf2-soundfont-gm | sf3-soundfont-gm, "
+    "fluid-soundfont-gm | sf2-soundfont-gm | sf3-soundfont-gm, "
     "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1, libegl1, libgl1, libgl1-mesa-dri")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_DEBIAN_PACKAGE_DEPENDS})
 include(CPack)

@@ -35,15 +35,23 @@ message(STATUS "Depends: ${depends}")
 if(NOT package STREQUAL "beatrecall" OR NOT version STREQUAL "${VERSION}" OR NOT section STREQUAL "games")
   message(FATAL_ERROR "package ${package} ${version} in ${section}")
 endif()
-# shlibdeps found the libraries from the binary; the font and the soundfont
-# are data the game needs that no binary links, and SDL loads the Wayland
-# window's GL and its title bar's plugin itself.
-foreach(dep "libc6" "libsdl2-2.0-0" "libfluidsynth3" "libpangocairo-1.0-0" "libcairo2"
-            "fonts-noto-cjk" "fluid-soundfont-gm | sf2-soundfont-gm | sf3-soundfont-gm"
+# shlibdeps found the libraries from the binary; the soundfont is data the
+# game needs that no binary links, and SDL loads the Wayland window's GL and
+# its title bar's plugin itself.
+foreach(dep "libc6" "libsdl2-2.0-0" "libfluidsynth3"
+            "fluid-soundfont-gm | sf2-soundfont-gm | sf3-soundfont-gm"
             "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1" "libegl1" "libgl1-mesa-dri")
   string(FIND "${depends}" "${dep}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "Depends lacks ${dep}: ${depends}")
+  endif()
+endforeach()
+# The texts are drawn at build time: no font engine and no font at run time.
+string(REGEX REPLACE "[ ]*\\([^)]*\\)" "" names "${depends}")
+string(REGEX REPLACE "[ ]*[,|][ ]*" ";" names "${names}")
+foreach(name ${names})
+  if(name MATCHES "^(libcairo2|libpango.*|libharfbuzz.*|libfontconfig.*|libfreetype.*|fonts-.*)$")
+    message(FATAL_ERROR "Depends names ${name}, which the game no longer needs: ${depends}")
   endif()
 endforeach()
 if(NOT maintainer MATCHES "^Beatrecall maintainers <[^>]+@[^>]+>$")

@@ -24,7 +24,9 @@ foreach(f ${built})
     list(APPEND programs ${f})
   endif()
 endforeach()
-if(NOT programs STREQUAL "beatrecall;br_write_icon")
+# Besides the game, the build's own tools: the icon's and the glyph atlas's
+# writers.
+if(NOT programs STREQUAL "beatrecall;br_glyph_atlas;br_write_icon")
   message(FATAL_ERROR "built without the tests: ${programs}")
 endif()
 execute_process(COMMAND ${SCRATCH}/beatrecall --version RESULT_VARIABLE status OUTPUT_QUIET)
