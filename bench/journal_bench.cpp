@@ -14,7 +14,7 @@
 #include "app/record/recording_platform.h"
 #include "app/replay/scripted_platform.h"
 #include "reliability/game_scripts.h"
-#include "render/cairo/cairo_canvas.h"
+#include "app/replay/frame_canvas.h"
 #include "sound/midi_output.h"
 #include "support/stub_platform.h"
 #include "support/temp_dir.h"
@@ -76,11 +76,11 @@ void BM_ReplayRecordedGames(benchmark::State& state) {
   const std::string path = dir.File("games.journal");
   {
     br::ScriptedPlatform platform(script, dir.File("hiscore.sav"));
-    br::CairoCanvas canvas;
+    const std::unique_ptr<br::Canvas> canvas = br::MakeFrameCanvas();
     br::SilentMidiOutput silent;
     br::LiveSession session;
     std::string error;
-    if (!session.Open({path, ""}, error) || session.Run(platform, canvas, silent) != 0) {
+    if (!session.Open({path, ""}, error) || session.Run(platform, *canvas, silent) != 0) {
       state.SkipWithError("recording failed");
       return;
     }

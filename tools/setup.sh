@@ -19,9 +19,11 @@ clang_rt_package() {
   echo "libclang-rt-$v-dev"
 }
 
-# file: cpack's dependency search for the README's .deb needs it.
+# file: cpack's dependency search for the README's .deb needs it. Cairo, Pango
+# and the CJK face draw the game's letters at build time only; zlib writes the
+# runner's frames.
 game_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
-  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk file
+  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk file zlib1g-dev
   libwayland-dev
   libdecor-0-plugin-1-cairo libegl1 libgl1 libgl1-mesa-dri)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils

@@ -1,7 +1,7 @@
 // The game with fonts other than its own: the real beatrecall-replay under a
 // fontconfig configuration that knows no font, or only one without Japanese.
-// It still runs the same calls to the end and says once on stderr what is
-// wrong and which package mends it.
+// Its letters were drawn when it was built, so the fonts installed do not
+// matter: the same calls, the same frames, nothing said.
 #include <gtest/gtest.h>
 
 #include <fontconfig/fontconfig.h>
@@ -37,8 +37,19 @@ ReplayRun Replay(const std::string& dir, const std::string& script, const std::s
   test::ProgramSetting setting;
   setting.dir = dir;
   if (!fontconfig_file.empty()) setting.env.push_back("FONTCONFIG_FILE=" + fontconfig_file);
-  test::ProgramRun run = test::RunProgram(BR_REPLAY_BINARY, {script}, setting);
+  test::ProgramRun run = test::RunProgram(BR_REPLAY_BINARY, {"--frames", dir + "/frames", script}, setting);
   return {run.status, std::move(run.out), std::move(run.err)};
+}
+
+// The frame files of a run in `dir`, in order.
+std::vector<std::string> Frames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir + "/frames"))
+    names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> frames;
+  for (const std::string& name : names) frames.push_back(test::ReadBytes(name));
+  return frames;
 }
 
 std::string FontConfig(const std::string& font_dir) {
@@ -50,22 +61,30 @@ std::string FontConfig(const std::string& font_dir) {
 // A whole game, from the title through the game over.
 const std::string kGame = std::string(BR_SCREENS_DIR) + "/game_over.script";
 
-std::string NormalTrace() {
-  TempDir dir;
-  const ReplayRun run = Replay(dir.Path(), kGame, "");
-  EXPECT_EQ(run.status, 0) << run.err;
-  return run.trace;
+struct Normal {
+  std::string trace;
+  std::vector<std::string> frames;
+};
+const Normal& NormalRun() {
+  static const Normal normal = [] {
+    TempDir dir;
+    const ReplayRun run = Replay(dir.Path(), kGame, "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return Normal{run.trace, Frames(dir.Path())};
+  }();
+  return normal;
 }
 
-TEST(FontFallback, WithNoFontAtAllTheGameRunsTheSameCallsAndSaysSo) {
+TEST(FontFallback, WithNoFontAtAllTheGameDrawsTheSameFramesAndSaysNothing) {
   TempDir dir;
   WriteBytes(dir.File("fonts.conf"), FontConfig(""));
   const ReplayRun run = Replay(dir.Path(), kGame, dir.File("fonts.conf"));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.trace, NormalTrace());
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_NE(run.err.find("no font is installed at all"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("fonts-noto-cjk"), std::string::npos) << run.err;
+  EXPECT_EQ(run.trace, NormalRun().trace);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> frames = Frames(dir.Path());
+  EXPECT_GT(frames.size(), 10u);
+  EXPECT_TRUE(frames == NormalRun().frames);
 }
 
 // An installed font without the Japanese letters, and its family names.
@@ -100,7 +119,7 @@ LatinFont FindLatinOnlyFont() {
   return found;
 }
 
-TEST(FontFallback, WithOnlyALatinFontTheLineNamesItAndThePackage) {
+TEST(FontFallback, WithOnlyALatinFontTheGameDrawsTheSameFramesAndSaysNothing) {
   const LatinFont font = FindLatinOnlyFont();
   if (font.file.empty()) GTEST_SKIP() << "every installed font has Japanese letters";
   TempDir dir;
@@ -109,18 +128,9 @@ TEST(FontFallback, WithOnlyALatinFontTheLineNamesItAndThePackage) {
   WriteBytes(dir.File("fonts.conf"), FontConfig(dir.File("fonts")));
   const ReplayRun run = Replay(dir.Path(), kGame, dir.File("fonts.conf"));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.trace, NormalTrace());
-  ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_NE(run.err.find("no installed face shows the Japanese texts"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("fonts-noto-cjk"), std::string::npos) << run.err;
-  // The face it names is the one font there is.
-  const std::string lead = "drawing texts with \"";
-  const size_t from = run.err.find(lead);
-  ASSERT_NE(from, std::string::npos) << run.err;
-  const size_t start = from + lead.size();
-  const std::string named = run.err.substr(start, run.err.find('"', start) - start);
-  EXPECT_NE(std::find(font.families.begin(), font.families.end(), named), font.families.end())
-      << named << " is not a family of " << font.file;
+  EXPECT_EQ(run.trace, NormalRun().trace);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(Frames(dir.Path()) == NormalRun().frames);
 }
 
 }  // namespace

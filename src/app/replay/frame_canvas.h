@@ -1,6 +1,6 @@
 // The canvas that draws a replay's pixels and the writer of its frame files:
-// Cairo and PNG in the native runner; the runner built for Node has neither
-// and draws nothing.
+// the game's own canvas with its built-in glyphs, and PNG, in the native
+// runner; the runner built for Node has neither and draws nothing.
 #pragma once
 
 #include <memory>

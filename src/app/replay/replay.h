@@ -36,7 +36,7 @@ enum class Drawing : uint8_t { ForFramesOnly, Always };
 // Makes the canvas that draws under the recorder. Which one it is changes
 // the pixels only, never the trace.
 using CanvasMaker = std::function<std::unique_ptr<Canvas>()>;
-// The default is MakeFrameCanvas (frame_canvas.h): the desktop's canvas in
+// The default is MakeFrameCanvas (frame_canvas.h): the game's canvas in
 // the native runner.
 
 // Runs the program once. frames_dir empty: no frames; otherwise every

@@ -56,7 +56,7 @@ constexpr br::CommandLineRow<RunnerOptions> kOptions[] = {
      TakePath<&RunnerOptions::trace_path>},
     {"--frames", nullptr, "DIR", "write each image the window would show as DIR/000001.png, ...",
      TakePath<&RunnerOptions::frames_dir>},
-    {"--glyphs", nullptr, "FILE", "draw the frames with the web page's canvas and this glyph atlas",
+    {"--glyphs", nullptr, "FILE", "draw the frames with this glyph atlas, not the built-in one",
      TakePath<&RunnerOptions::glyphs_path>},
     {"--help", "-h", nullptr, "print this help and exit", TakeHelp},
     {"--version", "-V", nullptr, "print the version and exit", TakeVersion},
@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
               : !br::LoadScript(script_path, script, error))
     return Fail(error);
   if (have_frames && !br::PrepareFramesDir(frames_dir, error)) return Fail(error);
-  // With a glyph atlas the web page's canvas draws the frames; the trace is
-  // the same either way.
+  // With a glyph atlas of its own the game's canvas draws the frames with it;
+  // the trace is the same either way.
   std::optional<br::GlyphAtlas> atlas;
   if (have_glyphs && !(atlas = ReadAtlas(glyphs_path, error))) return Fail(error);
   br::CanvasMaker make_canvas = br::MakeFrameCanvas;

@@ -92,7 +92,7 @@ class JournalReplay : public ::testing::Test {
       ScriptedPlatform platform(script, score_path);
       // What the session's window showed, to hold the replay's frames against.
       fs::create_directories(dir_->File("shown"));
-      platform.WriteFramesTo(dir_->File("shown"), WriteImagePng);
+      platform.WriteFramesTo(dir_->File("shown"), WriteFrameFile);
       CairoCanvas canvas;
       SilentMidiOutput silent;
       LiveSession session;
