@@ -7,25 +7,32 @@
 
 namespace br {
 
-std::string FormatReal(double value) {
+void AppendReal(std::string& out, double value) {
   char buf[64];
   if (value == std::floor(value) && std::fabs(value) < 1e15) {
     // Nearly every number of a trace is whole, and below 1e15 it converts
     // exactly, so the integer path writes what "%.0f" would; -0 becomes 0.
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
     (void)ec;  // 64 characters hold any int64_t
-    return std::string(buf, end);
+    out.append(buf, end);
+    return;
   }
-  std::snprintf(buf, sizeof buf, "%.4f", value);
-  std::string s(buf);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
+  const int n = std::snprintf(buf, sizeof buf, "%.4f", value);
+  std::string_view s(buf, static_cast<size_t>(n));
+  while (s.back() == '0') s.remove_suffix(1);
+  if (s.back() == '.') s.remove_suffix(1);
   if (s == "-0") s = "0";
+  out.append(s);
+}
+
+std::string FormatReal(double value) {
+  std::string s;
+  AppendReal(s, value);
   return s;
 }
 
-std::string FormatJsonString(std::string_view text) {
-  std::string out = "\"";
+void AppendJsonString(std::string& out, std::string_view text) {
+  out.push_back('"');
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
@@ -40,6 +47,11 @@ std::string FormatJsonString(std::string_view text) {
     }
   }
   out.push_back('"');
+}
+
+std::string FormatJsonString(std::string_view text) {
+  std::string out;
+  AppendJsonString(out, text);
   return out;
 }
 

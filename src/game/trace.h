@@ -28,8 +28,11 @@ class StringTrace final : public Trace {
 // Numbers as the trace writes them: a whole value as an integer, any other in
 // fixed notation with at most 4 decimals and no trailing zeros.
 std::string FormatReal(double value);
+// The same, appended to `out` (a trace line being put together).
+void AppendReal(std::string& out, double value);
 
 // A text as a JSON string (UTF-8 kept, quote and backslash escaped).
 std::string FormatJsonString(std::string_view text);
+void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace br

@@ -195,7 +195,10 @@ bool DesktopPlatform::PumpEvents(int32_t ms_left) {
 }
 
 bool DesktopPlatform::KeyDown(Key key) {
-  SDL_PumpEvents();
+  // SDL's key state changes only with events of the display: with none
+  // waiting, a pump (some microseconds, six times a frame) would leave it
+  // as it is.
+  if (display_wait_->Pending()) SDL_PumpEvents();
   TakeKeyEvents();
   const auto k = static_cast<size_t>(key);
   const Uint8* state = SDL_GetKeyboardState(nullptr);

@@ -74,4 +74,24 @@ bool DisplayWait::Until(Clock::time_point deadline) {
   return false;
 }
 
+bool DisplayWait::Pending() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (x_display_ != nullptr) {
+    auto* display = static_cast<Display*>(x_display_);
+    if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
+    return PollConnection(ConnectionNumber(display), Clock::duration::zero());
+  }
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (wl_display_ != nullptr) {
+    auto* display = static_cast<wl_display*>(wl_display_);
+    if (wl_display_prepare_read(display) != 0) return true;
+    wl_display_flush(display);
+    wl_display_cancel_read(display);
+    return PollConnection(wl_display_get_fd(display), Clock::duration::zero());
+  }
+#endif
+  return true;
+}
+
 }  // namespace br

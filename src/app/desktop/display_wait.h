@@ -20,6 +20,12 @@ class DisplayWait {
   // when events already wait.
   bool Until(std::chrono::steady_clock::time_point deadline);
 
+  // Whether a pump now could find anything: events already read and not yet
+  // handed out, or bytes waiting on the connection. False only when a pump
+  // would change nothing (a key read then keeps SDL's state as it is); true
+  // where there is no connection to look at.
+  bool Pending();
+
  private:
   void* x_display_ = nullptr;   // the window's Display*, on X11
   void* wl_display_ = nullptr;  // its wl_display*, on Wayland

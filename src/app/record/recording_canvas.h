@@ -30,11 +30,19 @@ class RecordingCanvas final : public Canvas {
   const Image& GetImage() const override { return inner_.GetImage(); }
 
  private:
+  // The line being put together, kept so that a frame's hundred lines cost
+  // no allocation.
+  std::string& Start(std::string_view word);
+  void AddNumber(float v);
+  void AddColour(Colour c);
+
   Canvas& inner_;
   Trace& trace_;
+  std::string line_;
 };
 
 // `k` for the current colour, `pN` for a palette index, `#rrggbb` otherwise.
 std::string FormatColour(Colour c);
+void AppendColour(std::string& out, Colour c);
 
 }  // namespace br

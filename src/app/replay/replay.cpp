@@ -8,9 +8,11 @@
 
 namespace br {
 
+// One write a line: the stream's lock is taken once, not twice.
 void FileTrace::Line(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), out_);
-  std::fputc('\n', out_);
+  line_.assign(line);
+  line_.push_back('\n');
+  std::fwrite(line_.data(), 1, line_.size(), out_);
 }
 
 bool PrepareFramesDir(const std::string& dir, std::string& error) {

@@ -27,6 +27,7 @@ class FileTrace final : public Trace {
 
  private:
   std::FILE* out_;
+  std::string line_;
 };
 
 // Whether the real canvas draws under the recorder. The trace is the same
