@@ -10,6 +10,7 @@
 #include "render/canvas.h"
 #include "render/palette.h"
 #include "render/play_screen.h"
+#include "render/screen_texts.h"
 #include "sound/midi_catalogue.h"
 #include "store/hiscore_save.h"
 
@@ -17,16 +18,15 @@ namespace br {
 namespace {
 
 struct PlaceText {
-  const char* text;
+  SizedText text;
   uint8_t highlight;
   uint8_t colour;
 };
 
-// "ニ" is the katakana letter U+30CB.
 constexpr std::array<PlaceText, 3> kPlaceTexts = {{
-    {"一位", kYellow, kLightRed},
-    {"ニ位", kWhite, kLightRed},
-    {"三位", kWhite, kRed},
+    {texts::kPlaces[0], kYellow, kLightRed},
+    {texts::kPlaces[1], kWhite, kLightRed},
+    {texts::kPlaces[2], kWhite, kRed},
 }};
 
 Task<> AnimateGameOver(GameState& g, Host& host) {
@@ -43,7 +43,8 @@ Task<> AnimateGameOver(GameState& g, Host& host) {
     }
     DrawPlayScreen(g, c, kPresentFrame);
     AgeSlots(g);
-    c.DrawText("GAME OVER", static_cast<int16_t>(320 - 10 * i), 70, kLightBlue, 24);
+    c.DrawText(texts::kGameOver.text, static_cast<int16_t>(320 - 10 * i), 70, kLightBlue,
+               texts::kGameOver.size);
     // A grey band narrowing from both edges uncovers the sliding text.
     c.FillBox(0, static_cast<float>(60 + i), 300, static_cast<float>(110 - i), back);
     c.Present();
@@ -52,7 +53,7 @@ Task<> AnimateGameOver(GameState& g, Host& host) {
   Send(host.midi, BarBellOn);
   DrawPlayScreen(g, c, kPresentFrame);
   AgeSlots(g);
-  c.DrawText("GAME OVER", 70, 70, kLightBlue, 24);
+  c.DrawText(texts::kGameOver.text, 70, 70, kLightBlue, texts::kGameOver.size);
   c.Present();
 }
 
@@ -85,14 +86,14 @@ Task<> GameOverSequence(GameState& g, HiScoreTable& hi, Host& host) {
   KeepUnsavedResult(hi, {ModeIndexOf(g), g.Score, level});
   if (rank >= 0) {
     const PlaceText& place = kPlaceTexts[static_cast<size_t>(rank)];
-    host.canvas.DrawText(place.text, 22, 62, place.highlight, 24);
-    host.canvas.DrawText(place.text, 20, 60, place.colour, 24);
+    host.canvas.DrawText(place.text.text, 22, 62, place.highlight, place.text.size);
+    host.canvas.DrawText(place.text.text, 20, 60, place.colour, place.text.size);
   }
   TraceGameOver(host, g.Score, level, rank);
 
   // The place and the prompt reach the window through the pumps of the waits.
   co_await WaitMs(host, 500);
-  host.canvas.DrawText("PRESS SPACE KEY", 80, 120, kBlack, 12);
+  host.canvas.DrawText(texts::kPressSpace.text, 80, 120, kBlack, texts::kPressSpace.size);
   co_await WaitForSpace(host, SpaceState::Down);
   co_await WaitForSpace(host, SpaceState::Down);
   co_await WaitForSpace(host, SpaceState::Up);

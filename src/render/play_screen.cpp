@@ -12,6 +12,7 @@
 #include "game/life_gauge.h"
 #include "render/canvas.h"
 #include "render/palette.h"
+#include "render/screen_texts.h"
 
 namespace br {
 namespace {
@@ -73,7 +74,7 @@ void DrawGridAndNotes(const GameState& g, Canvas& c) {
 struct PromptRow {
   uint8_t phase;
   bool at_phase_end;  // else: during the count-in
-  const char* text;
+  SizedText text;
   int32_t shift;
   uint8_t palette;
 };
@@ -81,10 +82,10 @@ struct PromptRow {
 // Near the end of a phase the prompt of the coming phase slides in; during the
 // count-in the prompt of the current phase slides out.
 constexpr std::array<PromptRow, 4> kPrompts = {{
-    {0, true, "入力せよ", -250, kLightRed},
-    {1, true, "記憶せよ", -253, kLightBlue},
-    {0, false, "記憶せよ", -250, kLightBlue},
-    {1, false, "入力せよ", -250, kLightRed},
+    {0, true, texts::kPlayPrompt, -250, kLightRed},
+    {1, true, texts::kListenPrompt, -253, kLightBlue},
+    {0, false, texts::kListenPrompt, -250, kLightBlue},
+    {1, false, texts::kPlayPrompt, -250, kLightRed},
 }};
 
 void DrawPrompt(const GameState& g, Canvas& c) {
@@ -95,7 +96,7 @@ void DrawPrompt(const GameState& g, Canvas& c) {
     const int64_t x = row.at_phase_end
                           ? int64_t{11} * t + g.PatternTicks - g.Clock + row.shift
                           : -int64_t{g.Clock} + row.shift;
-    c.DrawText(row.text, ClampToInt16(x), 70, row.palette, 24);
+    c.DrawText(row.text.text, ClampToInt16(x), 70, row.palette, row.text.size);
     return;
   }
 }
@@ -131,20 +132,23 @@ void DrawSlots(const GameState& g, Canvas& c) {
     const std::string_view word = g.SlotText[i];
     if (!word.empty() && age > 0 && age < 31) {
       const int16_t a = MinOf(age, 20);
-      c.DrawText(word, 29, static_cast<int16_t>(49 - a), kWhite, 12);
-      c.DrawText(word, 30, static_cast<int16_t>(50 - a), static_cast<uint8_t>(word.size() - 2), 12);
+      c.DrawText(word, 29, static_cast<int16_t>(49 - a), kWhite, texts::kJudgementSize);
+      c.DrawText(word, 30, static_cast<int16_t>(50 - a), static_cast<uint8_t>(word.size() - 2),
+                 texts::kJudgementSize);
     }
 
     if (age != 0 && g.Combo > 1) {
       const int16_t a = MinOf(age, 10);
       const int16_t b = MaxOf(static_cast<int16_t>(age - 20), 0);
-      const std::string text = std::to_string(g.SlotCombo[i]) + " Combo!";
-      c.DrawText(text, ClampToInt16(2 * a - 14 + b), 5, kWhite, 12);
+      const NumberedText& combo = texts::kCombo;
+      const std::string text =
+          std::string(combo.prefix) + std::to_string(g.SlotCombo[i]) + std::string(combo.suffix);
+      c.DrawText(text, ClampToInt16(2 * a - 14 + b), 5, kWhite, combo.first_size);
       // Greyed once a later slot has started its own animation, or when old.
       const int64_t next = std::min<int64_t>(i + 1, last_step);
       const uint8_t next_age = next <= i ? SlotAgeAfterFrame(g.SlotAge[next]) : g.SlotAge[next];
       const uint8_t colour = (next_age != 0 || age > 30) ? kComboDim : kComboLit;
-      c.DrawText(text, ClampToInt16(2 * a - 15 + b), 5, colour, 12);
+      c.DrawText(text, ClampToInt16(2 * a - 15 + b), 5, colour, combo.first_size);
     }
   }
 }
@@ -154,7 +158,7 @@ void DrawScore(const GameState& g, Canvas& c) {
   const int16_t m = MinOf(ClampToInt16(g.Combo), 10);
   const std::string s = std::to_string(g.Score);
   const int64_t width = static_cast<int64_t>(s.size()) * (m + 8);
-  const auto size = static_cast<uint8_t>(12 + m);
+  const auto size = static_cast<uint8_t>(texts::kScore.first_size + m);
   c.DrawText(s, ClampToInt16(285 - width), 4, kWhite, size);
   c.DrawText(s, ClampToInt16(286 - width), 5, kBlack, size);
 }
@@ -171,7 +175,8 @@ void DrawPlayScreen(const GameState& g, Canvas& c, NoPresent no_present) {
   DrawLifeGauge(g, c);
   DrawSlots(g, c);
   DrawScore(g, c);
-  c.DrawText("Lv." + std::to_string(LevelOf(g)), 100, 5, kBlack, 12);
+  c.DrawText(std::string(texts::kLevel.prefix) + std::to_string(LevelOf(g)), 100, 5, kBlack,
+             texts::kLevel.first_size);
   if (no_present == NoPresent::Present && g.Life > 0) c.Present();
 }
 

@@ -25,6 +25,7 @@
 #include "render/cairo/text_painter.h"
 #include "render/pixels/line_raster.h"
 #include "render/soft/glyph_atlas.h"
+#include "render/screen_texts.h"
 #include "render/soft/text_catalogue.h"
 #include "support/temp_dir.h"
 
@@ -142,6 +143,25 @@ class SoftAgainstCairo : public ::testing::TestWithParam<ReplayCase> {};
 
 // The goal is pixel equality: the game draws no slanted line, and the text
 // comes from the very masks the desktop blends.
+// A text of the screens' table: a fixed one, or a numbered one with a
+// number in it.
+bool IsScreenText(const std::string& text, int size) {
+  for (const SizedText& t : FixedScreenTexts())
+    if (t.text == text && t.size == size) return true;
+  for (const NumberedText& n : texts::kNumbered) {
+    if (size < n.first_size || size > n.last_size || !text.starts_with(n.prefix) ||
+        !text.ends_with(n.suffix) || text.size() <= n.prefix.size() + n.suffix.size())
+      continue;
+    const std::string number =
+        text.substr(n.prefix.size(), text.size() - n.prefix.size() - n.suffix.size());
+    const size_t digits_from = number[0] == '-' ? 1 : 0;
+    if (number.size() > digits_from &&
+        number.find_first_not_of("0123456789", digits_from) == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 TEST_P(SoftAgainstCairo, EveryComparedFrameIsPixelEqual) {
   const ReplayCase& c = GetParam();
   const ReplayRun cairo = Replay(c.path, false);
@@ -159,9 +179,11 @@ TEST_P(SoftAgainstCairo, EveryComparedFrameIsPixelEqual) {
   }
   std::printf("%s: %zu of %zu frames compared, %zu unequal\n", c.name.c_str(), compared,
               cairo.frames.size(), unequal);
-  // Every text drawn is in the atlas.
-  for (const auto& [text, size] : soft.texts)
+  // Every text drawn is one of the table's, and in the atlas.
+  for (const auto& [text, size] : soft.texts) {
+    EXPECT_TRUE(IsScreenText(text, size)) << "\"" << text << "\" at " << size;
     EXPECT_TRUE(Atlas().Covers(text, static_cast<uint8_t>(size))) << "\"" << text << "\" at " << size;
+  }
 }
 
 std::vector<ReplayCase> Cases() {
@@ -203,19 +225,17 @@ TEST(GlyphAtlasTest, TextsLandOnTheSamePixelsAsThePainters) {
   }
 }
 
-// Every text the game can draw: the fixed ones, and the numbered ones at the
-// ends of their ranges (the score at every size its combo gives it, levels
-// and best-list digits of any 32-bit number, combos of any unsigned one).
+// Every text the game can draw, from the table the screens draw from: the
+// fixed ones, and the numbered ones at every size they take with numbers at
+// the ends of their ranges (any 32-bit number, signed or not).
 TEST(GlyphAtlasTest, EveryTextTheGameCanDrawIsCovered) {
   std::vector<CatalogueText> texts = FixedTexts();
-  const std::vector<std::string> ints = {"0", "-2147483648", "2147483647", "9876543210"};
-  for (uint8_t size = 12; size <= 22; ++size)
-    for (const std::string& n : ints) texts.push_back({n, size});
-  for (const std::string& n : ints) {
-    texts.push_back({"Lv." + n, 12});
-    for (char digit : n) texts.push_back({std::string(1, digit), 12});
-  }
-  texts.push_back({"4294967295 Combo!", 12});
+  const std::vector<std::string> ints = {"0", "7", "-2147483648", "2147483647", "4294967295",
+                                         "9876543210"};
+  for (const NumberedText& n : texts::kNumbered)
+    for (int size = n.first_size; size <= n.last_size; ++size)
+      for (const std::string& i : ints)
+        texts.push_back({std::string(n.prefix) + i + std::string(n.suffix), static_cast<uint8_t>(size)});
   for (const CatalogueText& t : texts)
     EXPECT_TRUE(Atlas().Covers(t.text, t.size)) << "\"" << t.text << "\" at " << int{t.size};
   // Of them, the ones with ink have some.

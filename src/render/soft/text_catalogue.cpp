@@ -3,39 +3,36 @@
 #include <cstddef>
 #include <string_view>
 
-#include "game/judge.h"
+#include "render/screen_texts.h"
 
 namespace br {
 namespace {
 
-// The score's size grows with the combo, by one point a combo up to ten.
-constexpr uint8_t kScoreSizeFirst = 12, kScoreSizeLast = 22;
-// Scores, levels and combos: any 32-bit number, a sign included.
+// The letters of any 32-bit number, a sign included.
 constexpr std::string_view kDigits = "-0123456789";
-// "Lv." + level on the title's best list and the play screen; the combo
-// count + " Combo!".
-constexpr std::string_view kNumberWordLetters = "Lv. Combo!";
 
 }  // namespace
 
 std::vector<CatalogueText> FixedTexts() {
-  std::vector<CatalogueText> texts = {
-      {"Beatrecall", 36}, {"記憶（易）", 12}, {"記憶（難）", 12},  {"入力", 12},
-      {"●", 12},          {"1st ", 12},       {"2nd ", 12},        {"3rd ", 12},
-      {"GAME OVER", 24},  {"一位", 24},       {"ニ位", 24},        {"三位", 24},
-      {"PRESS SPACE KEY", 12}, {"入力せよ", 24}, {"記憶せよ", 24},
-  };
-  for (std::string_view word : kJudgementWords) texts.push_back({std::string(word), 12});
+  std::vector<CatalogueText> texts;
+  for (const SizedText& t : FixedScreenTexts()) texts.push_back({std::string(t.text), t.size});
   return texts;
 }
 
 std::vector<CatalogueText> NumberLetters() {
   std::vector<CatalogueText> letters;
-  for (uint8_t size = kScoreSizeFirst; size <= kScoreSizeLast; ++size)
-    for (char c : kDigits) letters.push_back({std::string(1, c), size});
-  for (size_t i = 0; i < kNumberWordLetters.size(); ++i)
-    if (kNumberWordLetters.find(kNumberWordLetters[i]) == i)
-      letters.push_back({std::string(1, kNumberWordLetters[i]), 12});
+  auto add = [&letters](char c, uint8_t size) {
+    for (const CatalogueText& l : letters)
+      if (l.size == size && l.text.size() == 1 && l.text[0] == c) return;
+    letters.push_back({std::string(1, c), size});
+  };
+  for (const NumberedText& n : texts::kNumbered)
+    for (int size = n.first_size; size <= n.last_size; ++size) {
+      const auto s = static_cast<uint8_t>(size);
+      for (char c : kDigits) add(c, s);
+      for (std::string_view part : {n.prefix, n.suffix})
+        for (char c : part) add(c, s);
+    }
   return letters;
 }
 
