@@ -153,6 +153,11 @@ int main(int argc, char** argv) {
     const br::OutputFile file = br::OpenOutputFile(trace_path, "beatrecall-replay", "trace");
     if (file.file == nullptr) return Fail("cannot write trace '" + trace_path + "': " + file.why);
     out = file.file;
+    // A long game's trace is tens of megabytes: written in large pieces (the
+    // Node runner's every write is a call out to JS).
+    // The buffer is given: glibc takes no size without one.
+    static char buffer[size_t{1} << 16];
+    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
   }
   // As in the game: a trace that cannot be written (a closed pipe, a
   // file-size limit) costs exit status 1, and the run still goes on to its

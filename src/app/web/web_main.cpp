@@ -17,6 +17,7 @@
 #include "app/record/program_run.h"
 #include "app/web/page_calls.h"
 #include "app/web/web_platform.h"
+#include "render/skipping_canvas.h"
 #include "render/soft/glyph_atlas.h"
 #include "render/soft/soft_canvas.h"
 
@@ -42,7 +43,9 @@ struct Page {
   br::LiveSession session;
   br::WebPlatform platform{std::make_unique<br::PageMidiOutput>()};
   std::optional<br::GlyphAtlas> atlas;
-  std::optional<br::SoftCanvas> canvas;
+  std::optional<br::SoftCanvas> painter;
+  // A frame that repeats the last one is neither painted nor put on the page.
+  std::optional<br::SkippingCanvas> canvas;
   std::unique_ptr<br::ProgramRun> run;
 };
 Page* page = nullptr;
@@ -86,7 +89,8 @@ int main() {
   // The atlas comes with the page's files: without it the page is broken.
   page->atlas = LoadAtlas();
   if (!page->atlas) return 1;
-  page->canvas.emplace(*page->atlas);
+  page->painter.emplace(*page->atlas);
+  page->canvas.emplace(*page->painter);
   page->run = page->session.Start(page->platform, *page->canvas, page->platform.Midi());
   // main returns at once; the page's loop steps the game from here on.
   br_page_start();
