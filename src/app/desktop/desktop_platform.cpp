@@ -183,6 +183,7 @@ bool DesktopPlatform::PumpEvents(int32_t ms_left) {
   // busy machine the display's reply can take milliseconds, which inside the
   // wait are made up by the frame pacer, and inside the frame's work would
   // slow the music.
+  if (repaint_) presenter_->Forget();
   if (const Image* due = image_.Due(repaint_)) {
     presenter_->Show(*due);
   } else if (repaint_ && image_.Get() == nullptr) {

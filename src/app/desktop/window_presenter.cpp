@@ -19,6 +19,10 @@ namespace {
 // constant S lets the compiler unroll and vectorise the copies.
 template <int S>
 void WidenRow(const uint32_t* in, uint32_t* out, int width) {
+  if constexpr (S == 1) {
+    std::memcpy(out, in, static_cast<size_t>(width) * sizeof(uint32_t));
+    return;
+  }
   const int whole = width / S;
   for (int x = 0; x < whole; ++x)
     for (int k = 0; k < S; ++k) out[x * S + k] = in[x];
@@ -33,13 +37,13 @@ constexpr std::array<RowWidener, kMaxScale> kWideners = {
 
 // Each image pixel becomes a scale x scale block: a row is widened once,
 // then copied down for the rows of its block. Only the part that fits in
-// width x height is written.
+// width x height is written, from output row `from` (a block's first) on.
 void ScaleInto(const Image& image, int scale, uint32_t* out, int out_pitch_bytes, int width,
-               int height) {
+               int height, int from = 0) {
   auto* bytes = reinterpret_cast<uint8_t*>(out);
   const size_t row_bytes = static_cast<size_t>(width) * 4;
   const RowWidener widen = kWideners[static_cast<size_t>(scale - 1)];
-  for (int y = 0; y < height; y += scale) {
+  for (int y = from; y < height; y += scale) {
     auto* row = reinterpret_cast<uint32_t*>(bytes + static_cast<ptrdiff_t>(y) * out_pitch_bytes);
     widen(&image.pixels[static_cast<size_t>((y / scale) * Image::kWidth)], row, width);
     for (int dy = 1; dy < scale && y + dy < height; ++dy)
@@ -56,6 +60,7 @@ class SurfacePresenter final : public WindowPresenter {
   void Show(const Image& image) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
+    if (ShowChangedRows(surface, image)) return;
     const bool lock = SDL_MUSTLOCK(surface);
     if (lock && SDL_LockSurface(surface) != 0) return;
     // A window manager that ignores the size hints may give the window another
@@ -77,6 +82,7 @@ class SurfacePresenter final : public WindowPresenter {
     }
     if (lock) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
+    Remember(surface, image);
   }
 
   void ShowBackColour() override {
@@ -84,7 +90,10 @@ class SurfacePresenter final : public WindowPresenter {
     if (surface == nullptr) return;
     Fill(surface);
     SDL_UpdateWindowSurface(window_);
+    Forget();
   }
+
+  void Forget() override { shown_.clear(); }
 
  private:
   static void Fill(SDL_Surface* surface) {
@@ -92,9 +101,47 @@ class SurfacePresenter final : public WindowPresenter {
                  SDL_MapRGB(surface->format, kBackColour.r, kBackColour.g, kBackColour.b));
   }
 
+  // What the surface holds, when it is the image in its own format at its
+  // own size: then only the rows that changed since are copied and sent.
+  void Remember(SDL_Surface* surface, const Image& image) {
+    const bool plain = surface->format->format == SDL_PIXELFORMAT_RGB888 &&
+                       surface->w == Image::kWidth * scale_ &&
+                       surface->h == Image::kHeight * scale_ && !SDL_MUSTLOCK(surface);
+    if (!plain) {
+      Forget();
+      return;
+    }
+    shown_ = image.pixels;
+    surface_ = surface;
+  }
+
+  // True when the surface already held the rest of the image.
+  bool ShowChangedRows(SDL_Surface* surface, const Image& image) {
+    if (shown_.empty() || surface != surface_ || surface->w != Image::kWidth * scale_ ||
+        surface->h != Image::kHeight * scale_)
+      return false;
+    const size_t row = Image::kWidth;
+    auto same = [&](int y) {
+      return std::memcmp(&image.pixels[y * row], &shown_[y * row], row * sizeof(uint32_t)) == 0;
+    };
+    int first = 0, last = Image::kHeight - 1;
+    while (first <= last && same(first)) ++first;
+    if (first > last) return true;  // nothing changed
+    while (same(last)) --last;
+    ScaleInto(image, scale_, static_cast<uint32_t*>(surface->pixels), surface->pitch, surface->w,
+              (last + 1) * scale_, first * scale_);
+    std::memcpy(&shown_[first * row], &image.pixels[first * row],
+                static_cast<size_t>(last - first + 1) * row * sizeof(uint32_t));
+    const SDL_Rect band{0, first * scale_, surface->w, (last - first + 1) * scale_};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    return true;
+  }
+
   SDL_Window* window_;
   int scale_;
   std::vector<uint32_t> scaled_;  // the enlarged image, for a surface not in the image's format
+  std::vector<uint32_t> shown_;   // empty: the surface's content is not known
+  SDL_Surface* surface_ = nullptr;
 };
 
 // The image goes up at its own size, 180 kB a frame whatever the scale, and
@@ -122,6 +169,9 @@ class TexturePresenter final : public WindowPresenter {
     Clear();
     SDL_RenderPresent(renderer_);
   }
+
+  // Each present redraws the whole window from the texture.
+  void Forget() override {}
 
  private:
   void Clear() {

@@ -28,6 +28,10 @@ class WindowPresenter {
 
   // The whole window in the back colour, before any image is attached.
   virtual void ShowBackColour() = 0;
+
+  // The window has lost its picture (exposed, resized): the next Show sends
+  // all of it, not only what changed.
+  virtual void Forget() = 0;
 };
 
 }  // namespace br
