@@ -12,7 +12,7 @@ const puppeteer = require(path.join(__dirname, 'node_modules', 'puppeteer-core')
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.sf2': 'application/octet-stream',
-  '.txt': 'text/plain; charset=utf-8', '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8', '.png': 'image/png', '.json': 'application/json',
 };
 
 // Serves `root` on a free port of 127.0.0.1; gzip when asked, as a local
