@@ -324,6 +324,7 @@ const BeatrecallPage = (() => {
   // audio running (heard) or not (lost); for the tests and the measuring script.
   const noteOns = [];
   let resumed = false;  // a gesture has let the audio run
+  let soundLoadedAt = -1;
   let lastNoteAt = -Infinity;
   let hiddenSuspend = false;  // suspended while the tab is hidden and silent
 
@@ -380,6 +381,7 @@ const BeatrecallPage = (() => {
       await synth.loadSFont(await soundfont);
       if (closed) return;
       ready = true;
+      soundLoadedAt = performance.now();
       for (const m of pending) deliver(m);
       pending = [];
       if (resumed) await resumeAudio();
@@ -519,7 +521,7 @@ const BeatrecallPage = (() => {
     // For the tests and the measuring script.
     midiLog, soundReady: () => ready && audio.state === 'running', soundClosed: () => closed && (!audio || audio.state === 'closed'),
     soundNode: () => soundNode, frames: () => shown, fileText,
-    soundLoaded: () => ready, audioState: () => audio && audio.state, noteOns: () => noteOns.slice(),
+    soundLoaded: () => ready, soundLoadedAt: () => soundLoadedAt, audioState: () => audio && audio.state, noteOns: () => noteOns.slice(),
     scale: () => scaleShown,
     firstFrameAt: () => firstFrameAt, frameTimes: () => frameTimes.slice(),
     restCounts: () => Object.assign({}, restCounts),
