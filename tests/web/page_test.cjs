@@ -377,8 +377,8 @@ async function main() {
 // own (an origin of its own: its own best list and offline copy).
 async function phoneAndOffline(browser, check, watch) {
   const served = [];
-  const own = async (options) => {
-    const s = await serve(site, options);
+  const own = async (options, root = site) => {
+    const s = await serve(root, options);
     served.push(s);
     return s;
   };
@@ -472,21 +472,44 @@ async function phoneAndOffline(browser, check, watch) {
                                   {timeout: 10000, polling: 100});
       check(await phone.evaluate(() => BeatrecallPage.soundReady()), 'the first tap let the sound run');
       const started = await journal();
-      // Through the count-in and the listen phase into the play phase.
-      const tapsUntil = Date.now() + 14000;
-      for (let i = 0; Date.now() < tapsUntil; ++i) {
-        await tap(cdp, [i % 3 === 0 ? picture : i % 3 === 1 ? f : j]);
-        await sleep(40);
+      // The game plays its pattern in the listen phase (HitNoteOn at each
+      // note) after a count-in that opens with the low chord; the play phase
+      // repeats it after a count-in of its own. A tap at each note's moment,
+      // counted from the second low chord as the note was from the first,
+      // answers it. Taps alternate the picture (Space), F and J.
+      const kLowChordOn = 0x3c4591, kHitNoteOn = 0x7f3090;
+      const noteOns = () => phone.evaluate(() => BeatrecallPage.noteOns());
+      let notes = [];
+      for (let i = 0; i < 300; ++i) {
+        notes = await noteOns();
+        if (notes.filter((n) => n.m === kLowChordOn).length >= 2) break;
+        await sleep(20);
       }
+      const chords = notes.filter((n) => n.m === kLowChordOn).map((n) => n.at);
+      const listened = notes.filter((n) => n.m === kHitNoteOn && n.at > chords[0] && n.at < chords[1])
+                            .map((n) => n.at - chords[0]);
+      // The page's clock against this one's, by a round trip.
+      const before = Date.now();
+      const pageNow = await phone.evaluate(() => performance.now());
+      const offset = (before + Date.now()) / 2 - pageNow;
+      const pads = [picture, f, j];
+      for (let i = 0; i < listened.length; ++i) {
+        const due = chords[1] + listened[i] + offset;
+        // A little early: the game reads a tap at its next frame, up to 25 ms on.
+        await sleep(Math.max(0, due - Date.now() - 12));
+        await tap(cdp, [pads[i % 3]], 30);
+      }
+      await sleep(1500);
       const [played, playedJournal] = await phone.evaluate(
           () => [BeatrecallPage.fileText('/session.trace'), BeatrecallPage.fileText('/session.journal')]);
-      // Each tap read down in the play phase's frames, as a key's press is.
-      const playFrom = played.indexOf('"\u5165\u529b\u305b\u3088"');
-      const startLine = started.split('\n').length;
-      const gameReads = ['space', 'f', 'j'].map((k) => downReads(playedJournal, k, startLine));
-      check(downReads(started, 'space') >= 1 && playFrom > 0 && gameReads.every((n) => n >= 20),
-            `taps on the Space pad start a game, and taps on the picture and the pads are read down in it ` +
-            `(reads down of Space, F, J: ${gameReads.join(', ')}; the play phase reached: ${playFrom > 0})`);
+      const judged = new Set((played.match(/^text \d+ \d+ p\d+ 12 "(Perfect!! {5}|Great! {5}|Good|Bad {2})"$/gm) || [])
+                                 .map((l) => l.replace(/^text \d+ \d+ p\d+ 12 "|"$/g, '')));
+      const gameReads = ['space', 'f', 'j'].map((k) => downReads(playedJournal, k, started.split('\n').length));
+      check(downReads(started, 'space') >= 1 && listened.length >= 1 && judged.size >= 1 &&
+            gameReads.filter((n) => n > 0).length === Math.min(3, listened.length),
+            `taps on the Space pad start a game, and taps at the notes' moments answer them: ` +
+            `${listened.length} notes tapped, judged ${[...judged].map((w) => w.trim()).join(', ') || 'none but Miss'} ` +
+            `(reads down of Space, F, J: ${gameReads.join(', ')})`);
       const replay = replayMatches(work, 'touch', playedJournal, played);
       check(replay.ok, `the native runner replays the tapped game's journal to the page's trace (${replay.what})`);
       const noSelect = await phone.$$eval('.pad, #screen', (es) => es.every((e) => {
@@ -495,6 +518,64 @@ async function phoneAndOffline(browser, check, watch) {
       }));
       check(noSelect, 'the pads and the picture take no zoom, scroll or selection (touch-action, user-select none)');
       await touchContext.close();
+    }
+
+    // ---- A page that says how to play; inside another site's frame ----
+    {
+      const frameContext = await browser.createBrowserContext();
+      const outer = await frameContext.newPage();
+      watch(outer);
+      const game = await own();
+      const host = fs.mkdtempSync(path.join(work, 'host-'));
+      fs.writeFileSync(path.join(host, 'index.html'),
+                       `<!doctype html><title>host</title><input id="elsewhere" autofocus>` +
+                       `<iframe src="${game.url}?trace&no-offline" width="900" height="500"></iframe>`);
+      const {url} = await own(undefined, host);
+      await outer.setViewport({width: 1000, height: 700});
+      await outer.goto(url);
+      const frame = await (await outer.waitForSelector('iframe')).contentFrame();
+      await frame.waitForFunction(() => typeof BeatrecallPage !== 'undefined' && BeatrecallPage.firstFrameAt() > 0,
+                                  {timeout: 15000});
+      await frame.waitForFunction(() => /\npresent\n/.test(BeatrecallPage.fileText('/session.trace')), {timeout: 15000});
+      const page = await frame.evaluate(() => ({
+        how: document.getElementById('how').textContent.replace(/\s+/g, ' '),
+        label: document.getElementById('screen').getAttribute('aria-label'),
+        alternative: document.getElementById('screen').textContent.trim().length,
+        unfocused: !document.getElementById('focus-hint').classList.contains('hidden') &&
+                   document.getElementById('focus-hint').textContent === 'click to play',
+      }));
+      check(/Space, F or J/.test(page.how) && /F and J move/.test(page.how) &&
+            page.how.includes('\u8a18\u61b6\uff08\u6613\uff09 recall easy') &&
+            page.how.includes('\u8a18\u61b6\uff08\u96e3\uff09 recall hard') && page.how.includes('\u5165\u529b input') &&
+            page.label && page.alternative > 20,
+            `a line says how to play (${page.how.trim().slice(0, 60)}…); the canvas has a label and a text alternative`);
+      // The click that brings the keys starts nothing; then Space starts a game.
+      const box = await (await frame.$('#screen')).boundingBox();
+      await outer.mouse.click(box.x + 20, box.y + 20);
+      await sleep(300);
+      const clicked = await frame.evaluate(() => ({
+        hint: document.getElementById('focus-hint').classList.contains('hidden'),
+        notes: BeatrecallPage.noteOns().length}));
+      await outer.keyboard.press('Space');
+      await frame.waitForFunction(() => BeatrecallPage.noteOns().length > 0, {timeout: 10000}).catch(() => {});
+      const played = await frame.evaluate(() => BeatrecallPage.noteOns().length);
+      check(page.unfocused && clicked.hint && clicked.notes === 0 && played > 0,
+            `inside another site's frame the page says "click to play" (${page.unfocused}); a click on the ` +
+            `picture gives it the keys (${clicked.hint}) and starts nothing (${clicked.notes} notes); ` +
+            `Space then starts a game (${played} note-ons)`);
+      // Mute: kept by the browser; Tab and Enter reach it.
+      await frame.focus('#mute');
+      await outer.keyboard.press('Enter');
+      const mutedNow = await frame.evaluate(() => localStorage.getItem('beatrecall/muted'));
+      await frame.evaluate(() => location.reload());
+      await sleep(500);
+      const again = await (await outer.waitForSelector('iframe')).contentFrame();
+      await again.waitForFunction(() => typeof BeatrecallPage !== 'undefined' && BeatrecallPage.firstFrameAt() > 0,
+                                  {timeout: 15000});
+      const mute = await again.$eval('#mute', (e) => [e.textContent, e.getAttribute('aria-pressed')]);
+      check(mutedNow === '1' && mute.join() === 'Unmute,true',
+            `the mute button, pressed by the keyboard, is kept over a reload (${mutedNow}; ${mute.join(', ')})`);
+      await frameContext.close();
     }
 
     // ---- A slow link: the sound is set up before the first key ----

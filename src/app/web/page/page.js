@@ -394,7 +394,7 @@ const BeatrecallPage = (() => {
   }
   function showSoundState() {
     if (starting === 'failed') return;
-    if (!ready) hint.textContent = 'Loading sound…';
+    if (!ready) hint.textContent = 'loading sound…';
     else if (!resumed || audio.state !== 'running' && !hiddenSuspend)
       hint.textContent = touchShown ? 'Tap or press a key to start the sound.' : 'Press a key or click to start the sound.';
     else hint.textContent = '';
