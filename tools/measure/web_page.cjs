@@ -91,6 +91,41 @@ function chromiumCpu(rootPid) {
   return sums;
 }
 
+// A hidden tab on the title, in a browser that slows hidden tabs down as a
+// user's does: before any key, then with its sound started. The figures are
+// of every renderer (the blank tab in front shares the game's) and the
+// audio service.
+async function hiddenTab(url) {
+  const {browser, close} = await launch([], {throttled: true});
+  try {
+    const pid = browser.process().pid;
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => BeatrecallPage.firstFrameAt() > 0, {timeout: 30000});
+    const cover = await browser.newPage();
+    const hidden = async (what) => {
+      await cover.bringToFront();
+      await sleep(5000);  // the page's own wait before it suspends a silent sound, and more
+      const c0 = chromiumCpu(pid), h0 = Date.now();
+      await sleep(options.seconds * 1000);
+      const c1 = chromiumCpu(pid), hw = (Date.now() - h0) / 1000;
+      const state = await page.evaluate(() => [document.visibilityState,
+        typeof BeatrecallPage.audioState === 'function' ? BeatrecallPage.audioState() : '?']);
+      const r = 100 * (c1.renderer - c0.renderer) / hw, a = 100 * (c1.audio - c0.audio) / hw;
+      console.log(`hidden tab on the title, ${what} (${state[0]}, audio ${state[1]}), ${hw.toFixed(1)} s: renderers ` +
+                  `${r.toFixed(2)} % + audio service ${a.toFixed(2)} % = ${(r + a).toFixed(2)} % of a core (goal <= 0.5)`);
+    };
+    await hidden('before any key');
+    await page.bringToFront();
+    await page.keyboard.press('Shift');
+    await page.waitForFunction(() => BeatrecallPage.soundReady(), {timeout: 30000});
+    await sleep(1000);
+    await hidden('its sound started');
+  } finally {
+    await close();
+  }
+}
+
 async function main() {
   // ---- Size ----
   let raw = 0, wire = 0;
@@ -118,7 +153,7 @@ async function main() {
     for (let i = 0; i < options.loads; ++i) {
       const page = await browser.newPage();
       const before = game.stats.sent;
-      await page.goto(game.url);
+      await page.goto(game.url + '?no-offline');
       await page.waitForFunction(() => BeatrecallPage.firstFrameAt() > 0, {timeout: 30000});
       firsts.push(await page.evaluate(() => BeatrecallPage.firstFrameAt()));
       transferred = game.stats.sent - before;
@@ -127,13 +162,13 @@ async function main() {
     firsts.sort((a, b) => a - b);
     console.log(`title's first frame after navigation start, ${firsts.length} loads: median ` +
                 `${quantile(firsts, 0.5).toFixed(0)} ms, slowest ${firsts[firsts.length - 1].toFixed(0)} ms ` +
-                `(goal <= 1500 ms); the page and the game's files: ${mb(transferred)} over the wire ` +
-                `before the sound starts`);
+                `(goal <= 1500 ms); one load took ${mb(transferred)} over the wire ` +
+                `(the page of c10ae5f fetched its sound only at the first key)`);
 
     // ---- Main thread on the title ----
     const page = await browser.newPage();
     await page.setViewport({width: 640, height: 400});
-    await page.goto(game.url);
+    await page.goto(game.url + '?no-offline');
     await page.waitForFunction(() => BeatrecallPage.firstFrameAt() > 0, {timeout: 30000});
     await sleep(2000);
     if (options.screenshot) {
@@ -168,27 +203,6 @@ async function main() {
       console.log(`title with the sound started, ${w.toFixed(1)} s: main thread busy ${(100 * withSound).toFixed(2)} % ` +
                   `of a core, ${(100 * (withSound - busy)).toFixed(2)} points above the same page before the sound ` +
                   `(goal <= 0.3)`);
-    }
-
-    // ---- A hidden tab on the title, its sound started ----
-    {
-      const cover = await browser.newPage();
-      await cover.goto('about:blank');
-      await cover.bringToFront();
-      await sleep(4000);  // the page's own wait before it suspends a silent sound
-      const pid = browser.process().pid;
-      const c0 = chromiumCpu(pid), h0 = Date.now();
-      await sleep(options.seconds * 1000);
-      const c1 = chromiumCpu(pid), hw = (Date.now() - h0) / 1000;
-      const state = await page.evaluate(() => [document.visibilityState,
-        typeof BeatrecallPage.audioState === 'function' ? BeatrecallPage.audioState() : '?']);
-      const r = 100 * (c1.renderer - c0.renderer) / hw, a = 100 * (c1.audio - c0.audio) / hw;
-      console.log(`hidden tab on the title (${state.join(', audio ')}), ${hw.toFixed(1)} s: renderers ${r.toFixed(2)} % ` +
-                  `+ audio service ${a.toFixed(2)} % = ${(r + a).toFixed(2)} % of a core (goal <= 0.5; the blank ` +
-                  `tab in front is in the renderers' figure)`);
-      await page.bringToFront();
-      await cover.close();
-      await sleep(1000);
     }
 
     // ---- Frame period: a game beside the bare page ----
@@ -273,8 +287,10 @@ async function main() {
       console.log(`phone screenshot: ${options['phone-screenshot']}`);
       await phoneContext.close();
     }
-  } finally {
     await close();
+    await hiddenTab(game.url + '?no-offline');
+  } finally {
+    await close().catch(() => {});
     game.server.close();
     bare.server.close();
     fs.rmSync(bareDir, {recursive: true, force: true});

@@ -47,8 +47,12 @@ function serve(root, {gzip = false} = {}) {
 }
 
 // A fresh profile each time; the sandbox goes only when running as root,
-// where Chromium refuses to start with it.
-async function launch(extraArgs = []) {
+// where Chromium refuses to start with it. With {throttled: true} a hidden
+// tab is slowed down as in a user's browser (puppeteer's defaults keep every
+// tab running at full speed).
+const kBackgroundFlags = ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+                          '--disable-backgrounding-occluded-windows'];
+async function launch(extraArgs = [], {throttled = false} = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'beatrecall-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -58,6 +62,7 @@ async function launch(extraArgs = []) {
     executablePath: process.env.BR_CHROMIUM || '/usr/bin/chromium',
     // The flags above say headless; puppeteer adds none of its own for it.
     headless: false, args, userDataDir: profile,
+    ignoreDefaultArgs: throttled ? kBackgroundFlags : false,
   });
   const close = async () => {
     await browser.close();

@@ -83,7 +83,12 @@ const BeatrecallPage = (() => {
     ++shown;
     if (presented) {
       const now = performance.now();
-      if (firstFrameAt < 0) firstFrameAt = now;
+      if (firstFrameAt < 0) {
+        firstFrameAt = now;
+        // The title first: on a slow link the sound's files would share
+        // the wire with the game's.
+        setTimeout(startSound, 0);
+      }
       if (frameTimes.length === kFrameTimes) frameTimes.shift();
       frameTimes.push(now);
     }
@@ -355,8 +360,8 @@ const BeatrecallPage = (() => {
     const kind = m & 0xf0;
     if (kind === 0xb0 || kind === 0xc0 || kind === 0xe0) pending.push(m);
   }
-  // At load: the synthesizer and the soundfont are fetched and set up while
-  // the title shows, so that the first key finds them ready; the browser lets
+  // With the title's first frame: the synthesizer and the soundfont are
+  // fetched and set up while the title shows, so that the first key finds them ready; the browser lets
   // the audio run only from a gesture, which then just resumes it.
   async function startSound() {
     if (starting || closed) return;
@@ -411,6 +416,7 @@ const BeatrecallPage = (() => {
   function resumeSound() {
     if (closed) return;
     resumed = true;
+    startSound();
     if (ready && !(hiddenSuspend && document.hidden)) resumeAudio().then(showSoundState);
   }
 
@@ -512,7 +518,6 @@ const BeatrecallPage = (() => {
 
   fit();
   showFocus();
-  startSound();
   return {
     show, keyDown, start, midi, midiReset, midiClose,
     scoreSize, scoreBytes: () => scoreBytes, scoreWrite, scoreError: () => scoreError,
