@@ -150,7 +150,8 @@ async function main() {
   try {
     const watch = (page) => {
       page.on('console', (m) => {
-        if (m.type() === 'error' || m.text().startsWith('beatrecall:')) problems.push(`${m.type()}: ${m.text()}`);
+        if (m.type() === 'error' || m.text().startsWith('beatrecall:'))
+          problems.push(`${m.type()}: ${m.text()}` + (m.location().url ? ` (${m.location().url})` : ''));
       });
       page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
     };
@@ -528,7 +529,8 @@ async function phoneAndOffline(browser, check, watch) {
       const game = await own();
       const host = fs.mkdtempSync(path.join(work, 'host-'));
       fs.writeFileSync(path.join(host, 'index.html'),
-                       `<!doctype html><title>host</title><input id="elsewhere" autofocus>` +
+                       `<!doctype html><title>host</title><link rel="icon" href="data:,">` +
+                       `<input id="elsewhere" autofocus>` +
                        `<iframe src="${game.url}?trace&no-offline" width="900" height="500"></iframe>`);
       const {url} = await own(undefined, host);
       await outer.setViewport({width: 1000, height: 700});
