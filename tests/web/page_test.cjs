@@ -618,6 +618,8 @@ async function phoneAndOffline(browser, check, watch) {
       const server = await own();
       await off.goto(server.url + '?trace');
       await waitForTitle(off);
+      // The first visit's own sound set up before the server goes.
+      await off.waitForFunction(() => BeatrecallPage.soundLoaded(), {timeout: 20000});
       const installed = await off.evaluate(async () => {
         const registration = await navigator.serviceWorker.ready;
         const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
