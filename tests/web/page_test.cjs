@@ -595,8 +595,8 @@ async function phoneAndOffline(browser, check, watch) {
       // Not a read of the trace before the game is up.
       await slow.waitForFunction(() => BeatrecallPage.firstFrameAt() > 0, {timeout: 30000, polling: 100});
       await waitForTitle(slow);
-      const titleAt = await slow.evaluate(() => performance.now());
-      await sleep(5000);
+      const [titleAt, now] = await slow.evaluate(() => [BeatrecallPage.firstFrameAt(), performance.now()]);
+      await sleep(Math.max(0, titleAt + 5000 - now));
       const loadedAt = await slow.evaluate(() => BeatrecallPage.soundLoadedAt());
       await press(slow, 'Space');
       const keyAt = await slow.evaluate(() => performance.now());
