@@ -153,7 +153,7 @@ case "${1:-}" in
   web)
     install_missing "${web_packages[@]}"
     command -v npm >/dev/null 2>&1 || install_missing npm
-    BR_JOBS=$jobs bash tools/web/build.sh build-web
+    BR_JOBS=${BR_JOBS:-$jobs} bash tools/web/build.sh build-web
     port=${2:-8000}
     echo "The page: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"

@@ -76,4 +76,4 @@ files=$(cd "$site" && ls | sort)
 version=$(cd "$site" && cat $files | sha256sum | cut -c1-16)
 list=$(printf '"%s",' $files)
 sed -e "s/@BR_VERSION@/$version/" -e "s/@BR_FILES@/[${list%,}]/" "$page/service-worker.js" > "$site/service-worker.js"
-echo "The page: $site (serve it with: cd $site && python3 -m http.server)"
+echo "The page: $site (serve it with: cd $site && python3 -m http.server --bind 127.0.0.1)"
