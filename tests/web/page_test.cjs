@@ -420,6 +420,19 @@ async function phoneAndOffline(browser, check, watch) {
                   `${expected} device pixels to one (${got.scale}, ${got.device.toFixed(1)} wide), ` +
                   `${got.pads} pads of 48 px or more, all on the screen, none over the picture (${got.fits && got.below})`);
       }
+      // The fullscreen button (headless, the screen keeps the window's size):
+      // the lines under the picture give their room to it, and come back.
+      await phone.click('#fullscreen');
+      await phone.waitForFunction(() => !!document.fullscreenElement && document.getElementById('below').offsetHeight === 0,
+                                  {timeout: 5000}).catch(() => {});
+      const inFull = await phone.evaluate(() => [!!document.fullscreenElement,
+                                                 document.getElementById('below').offsetHeight]);
+      await phone.evaluate(() => document.exitFullscreen());
+      await phone.waitForFunction(() => !document.fullscreenElement && document.getElementById('below').offsetHeight > 0,
+                                  {timeout: 5000}).catch(() => {});
+      const leftFull = await phone.evaluate(() => document.getElementById('below').offsetHeight);
+      check(inFull[0] && inFull[1] === 0 && leftFull > 0,
+            `the fullscreen button goes fullscreen with the picture alone (${inFull.join(', ')}), and back (${leftFull})`);
       await phoneContext.close();
     }
 
