@@ -41,7 +41,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11
 # The page: emscripten and Node for it, and what the native build of its
 # assets (glyph atlas, soundfont, icons) configures and links against.
 web_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
-  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk libwayland-dev python3
+  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk zlib1g-dev libwayland-dev python3
   emscripten nodejs)
 
 install_missing() {
