@@ -73,6 +73,24 @@ TEST(OutputFaults, TheRunGoesOnToItsSaveAndTheStatusSaysWhatWasLost) {
        "beatrecall: the trace 'f' is a FIFO with no reader; waiting 3 seconds for one\n"
        "beatrecall: cannot write the trace 'f': no reader opened the FIFO within 3 seconds",
        false},
+      // Another program renames a file that is no best list over the list
+      // while the game runs: frame n-1 and n are FIFOs, so the rename falls
+      // after the title's read (frame n-1 is written) and before the save
+      // (frame n, the prompt's, waits for the renamer). ref/ is the list of
+      // the same two games with nobody in between.
+      {"a file that is no best list renamed over the list during the game",
+       "printf 'down 200 space\\nup 260 space\\nclose 39999\\n' >pre.txt && "
+       "$R --trace /dev/null --frames f1 pre.txt && n=$(ls f1 | wc -l) && "
+       "mkdir ref && (cd ref && $R --trace /dev/null ../game.txt) && cp ref/hiscore.sav . && "
+       "(cd ref && $R --trace /dev/null ../game.txt) && mkdir f2 && "
+       "a=f2/$(printf %06d $((n - 1))).png && b=f2/$(printf %06d $n).png && mkfifo $a $b && "
+       "echo 'not a list' >junk || exit 1; (cat $a >/dev/null; mv junk hiscore.sav; cat $b >/dev/null) & "
+       "$R --trace /dev/null --frames f2 game.txt 2>err; s=$?; wait; "
+       "cmp -s hiscore.sav ref/hiscore.sav || echo 'the places are lost' >>err; echo \" $s\"",
+       0,
+       "beatrecall: the best list file held no best list at the save (none of its 18 fields could "
+       "be read); this game's list, with its places, replaced it",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
