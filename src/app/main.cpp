@@ -10,6 +10,7 @@
 #include "app/desktop/desktop_platform.h"
 #include "app/options.h"
 #include "app/record/live_session.h"
+#include "app/record/same_file.h"
 #include "render/cairo/cairo_canvas.h"
 #include "sound/fluid/synth_output.h"
 
@@ -33,6 +34,21 @@ int main(int argc, char** argv) {
     std::fputs(options.help ? br::HelpText().c_str() : br::VersionText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  const br::HiScoreFilePlace score_file = br::PrepareHiScoreFile(options);
+  const char* env_soundfont = std::getenv("BEATRECALL_SOUNDFONT");
+  const std::string soundfont = !options.soundfont.empty() ? options.soundfont
+                                : env_soundfont != nullptr && *env_soundfont != 0 ? env_soundfont
+                                                           : "";
+  // An output over the best list or the soundfont would destroy it, and two
+  // outputs in one file make a file that neither reader takes.
+  const std::string clash = br::SameFileClash(
+      {{"the journal", options.record_path}, {"the trace", options.trace_path}},
+      {{"the best list", score_file.path}, {"the soundfont", soundfont}});
+  if (!clash.empty()) {
+    std::fprintf(stderr, "beatrecall: %s\n", clash.c_str());
+    return 2;
+  }
+
   // The journal and the trace are made before the window opens.
   br::LiveSession session;
   std::string error;
@@ -48,13 +64,7 @@ int main(int argc, char** argv) {
   // Started with hang-ups ignored (nohup), the game goes on ignoring them.
   if (std::signal(SIGHUP, PassHangUpOn) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
 
-  const br::HiScoreFilePlace score_file = br::PrepareHiScoreFile(options);
   if (!score_file.problem.empty()) std::fprintf(stderr, "beatrecall: %s\n", score_file.problem.c_str());
-
-  const char* env_soundfont = std::getenv("BEATRECALL_SOUNDFONT");
-  const std::string soundfont = !options.soundfont.empty() ? options.soundfont
-                                : env_soundfont != nullptr && *env_soundfont != 0 ? env_soundfont
-                                                           : "";
 
   br::DesktopSettings settings;
   settings.scale = options.scale;

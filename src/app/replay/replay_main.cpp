@@ -14,10 +14,12 @@
 
 #include "app/replay/journal_replay.h"
 #include "app/record/output_file.h"
+#include "app/record/same_file.h"
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
 #include "render/soft/glyph_atlas.h"
 #include "render/soft/soft_canvas.h"
+#include "store/hiscore_file.h"
 
 namespace {
 
@@ -117,6 +119,15 @@ int main(int argc, char** argv) {
     make_canvas = [&atlas]() -> std::unique_ptr<br::Canvas> {
       return std::make_unique<br::SoftCanvas>(*atlas);
     };
+
+  // A trace over the script, the journal, the atlas or the list that a
+  // script's game saves would destroy it; the default trace is stdout.
+  const std::string clash = br::SameFileClash(
+      {{"the trace", have_trace ? trace_path : "/dev/stdout", have_trace ? nullptr : "(stdout)"}},
+      {{journal ? "the journal" : "the script", script_path},
+       {"the glyph atlas", glyphs_path},
+       {"the best list", journal ? "" : br::kHiScoreFileName}});
+  if (!clash.empty()) return Fail(clash);
 
   std::FILE* out = stdout;
   if (have_trace) {

@@ -73,6 +73,30 @@ TEST(OutputFaults, TheRunGoesOnToItsSaveAndTheStatusSaysWhatWasLost) {
        "beatrecall: the trace 'f' is a FIFO with no reader; waiting 3 seconds for one\n"
        "beatrecall: cannot write the trace 'f': no reader opened the FIFO within 3 seconds",
        false},
+      // Outputs that are one file with each other or with what is read:
+      // refused before the window opens, every file as it was.
+      {"the journal and the trace through ./x", "DISPLAY= $G --record x --trace ./x 2>err; echo \" $?\"",
+       2, "beatrecall: the journal 'x' and the trace './x' are one file; nothing was written", false},
+      {"the trace through a dangling link to the journal",
+       "ln -s j t && DISPLAY= $G --record \"$PWD/j\" --trace t 2>err; s=$?; "
+       "! test -e j || echo 'j was made' >>err; echo \" $s\"",
+       2, "beatrecall: the journal '", false},
+      {"the trace a hard link of the journal",
+       "touch j && ln j t && DISPLAY= $G --record j --trace t 2>err; echo \" $?\"", 2,
+       "beatrecall: the journal 'j' and the trace 't' are one file; nothing was written", false},
+      {"the game's trace over the best list",
+       "$R --trace /dev/null game.txt && cp hiscore.sav kept && "
+       "DISPLAY= $G --data-dir . --trace hiscore.sav 2>err; s=$?; "
+       "cmp -s hiscore.sav kept || echo 'the list was written' >>err; echo \" $s\"",
+       2, "beatrecall: the trace 'hiscore.sav' and the best list './hiscore.sav' are one file", true},
+      {"the game's journal over the soundfont", "echo sf >sf && DISPLAY= $G --record sf --soundfont sf 2>err; "
+       "s=$?; test \"$(cat sf)\" = sf || echo 'the soundfont was written' >>err; echo \" $s\"",
+       2, "beatrecall: the journal 'sf' and the soundfont 'sf' are one file", false},
+      {"the runner's trace over its script", "cp game.txt kept && $R --trace game.txt game.txt 2>err; "
+       "s=$?; cmp -s game.txt kept || echo 'the script was written' >>err; echo \" $s\"",
+       2, "beatrecall-replay: the trace 'game.txt' and the script 'game.txt' are one file", false},
+      {"the runner's stdout appending to its script", "$R game.txt >>game.txt 2>err; echo \" $?\"",
+       2, "beatrecall-replay: the trace (stdout) and the script 'game.txt' are one file", false},
       // Another program renames a file that is no best list over the list
       // while the game runs: frame n-1 and n are FIFOs, so the rename falls
       // after the title's read (frame n-1 is written) and before the save
