@@ -6,7 +6,6 @@
 #include "busy_frame.h"
 #include "render/cairo/cairo_canvas.h"
 #include "render/palette.h"
-#include "support/fake_platform.h"
 
 namespace br {
 namespace {
@@ -16,15 +15,13 @@ struct Fixture {
     canvas.DrawBackgroundStrip();
     canvas.StretchClear(300);
   }
-  test::FakePlatform platform;
-  CairoCanvas canvas{platform};
+  CairoCanvas canvas;
 };
 
 // Start-up: the image, the face lookup and the warm-up layout.
 void BM_Construct(benchmark::State& state) {
-  test::FakePlatform platform;
   for (auto _ : state) {
-    CairoCanvas canvas(platform);
+    CairoCanvas canvas;
     benchmark::DoNotOptimize(canvas.GetImage().pixels.data());
   }
 }

@@ -41,7 +41,7 @@ void BM_RecordAnswers(benchmark::State& state) {
   std::string error;
   std::unique_ptr<br::LineFile> file = br::LineFile::Create("/dev/null", "journal", error);
   WaitingPlatform inner;
-  br::RecordingPlatform recorder(inner, file.get(), inner.midi);
+  br::RecordingPlatform recorder(inner, file.get());
   for (auto _ : state) {
     benchmark::DoNotOptimize(recorder.TickCount());
     benchmark::DoNotOptimize(recorder.PumpEvents(0));
@@ -75,12 +75,12 @@ void BM_ReplayRecordedGames(benchmark::State& state) {
   const br::Script script = br::reliability::InputGamesScript(4);
   const std::string path = dir.File("games.journal");
   {
+    br::ScriptedPlatform platform(script, dir.File("hiscore.sav"));
+    br::CairoCanvas canvas;
     br::SilentMidiOutput silent;
-    br::ScriptedPlatform platform(script, silent, dir.File("hiscore.sav"));
-    br::CairoCanvas canvas(platform);
     br::LiveSession session;
     std::string error;
-    if (!session.Open({path, ""}, error) || session.Run(platform, canvas) != 0) {
+    if (!session.Open({path, ""}, error) || session.Run(platform, canvas, silent) != 0) {
       state.SkipWithError("recording failed");
       return;
     }

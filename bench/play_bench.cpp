@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
-#include "flow/shell.h"
-#include "game/judge.h"
 #include "flow/play_loop.h"
+#include "game/judge.h"
 #include "game/setup.h"
 #include "render/cairo/cairo_canvas.h"
 #include "render/play_screen.h"
@@ -21,7 +20,6 @@ namespace {
 // speed, 6, it is 18 and 19.
 struct BusyGame {
   explicit BusyGame(uint8_t speed) {
-    g.MidiOut = &silent;
     platform.fallback_random = 0.75;  // every step a note
     SetUpGame(g, host, 2);
     g.Speed = speed;
@@ -47,8 +45,8 @@ struct BusyGame {
 
   test::FakePlatform platform;
   SilentMidiOutput silent;
-  CairoCanvas canvas{platform};
-  Host host{platform, canvas, nullptr};
+  CairoCanvas canvas;
+  Host host{platform, canvas, silent, nullptr};
   GameState g;
 };
 
@@ -62,11 +60,13 @@ void BM_BusiestPlayFrame(benchmark::State& state) {
     b.Refill(score);
     score = score < 899999 ? score + 1 : 100000;
     PlayKeys keys;  // the press counts anew every frame
-    FramePacer frames;
-    PlayFrame(b.g, b.host, keys, frames);
+    // The frame's wait only pumps the platform: nothing to measure there.
+    BeforeFrameWait(b.g);
+    PlayFrame(b.g, b.host, keys);
   }
   benchmark::DoNotOptimize(b.canvas.GetImage().pixels.data());
-  if (b.g.Combo != 13 || b.g.SlotText[2] != WordOf(Outcome::Perfect) || b.platform.presents == 0)
+  if (b.g.Combo != 13 || b.g.SlotText[2] != WordOf(Outcome::Perfect) ||
+      b.canvas.GetImage().presents == 0)
     state.SkipWithError("the frame did not judge and show a Perfect");
 }
 BENCHMARK(BM_BusiestPlayFrame)->ArgName("speed")->Arg(4)->Arg(6)->Unit(benchmark::kMicrosecond)->Repetitions(9);
@@ -76,10 +76,11 @@ void BM_BusiestPlayScreen(benchmark::State& state) {
   BusyGame b(static_cast<uint8_t>(state.range(0)));
   b.Refill(123456);
   for (auto _ : state) {
-    // Ages count up with every call; keep them all animating.
+    // Ages count up with every drawing; keep them all animating.
     for (int64_t i = 0; i < b.g.SlotAge.Size(); ++i)
       b.g.SlotAge[i] = static_cast<uint8_t>(1 + i % 29);
-    DrawPlayScreen(b.g, b.host, kPresentFrame);
+    DrawPlayScreen(b.g, b.canvas, kPresentFrame);
+    AgeSlots(b.g);
   }
   benchmark::DoNotOptimize(b.canvas.GetImage().pixels.data());
 }

@@ -1,5 +1,5 @@
-// What Present costs on a real window: the image enlarged into the window
-// surface and sent to the X server. It starts an Xvfb of its own, so the
+// What showing the image costs on a real window: the image enlarged into the
+// window surface and sent to the X server. It starts an Xvfb of its own, so the
 // figures do not depend on the desktop it is run from.
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ void BM_PresentScaled(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) platform->PumpEvents(0);
   for (auto _ : state) {
     ++image.version;
-    platform->Present(image);
+    platform->ShowNow(image);
   }
   platform.reset();  // before its X server goes away
 }

@@ -13,7 +13,6 @@
 #include "busy_frame.h"
 #include "render/soft/glyph_atlas.h"
 #include "render/soft/soft_canvas.h"
-#include "support/fake_platform.h"
 
 namespace br {
 namespace {
@@ -33,9 +32,8 @@ struct Fixture {
     canvas.DrawBackgroundStrip();
     canvas.StretchClear(300);
   }
-  test::FakePlatform platform;
   GlyphAtlas atlas = ReadAtlas();
-  SoftCanvas canvas{platform, atlas};
+  SoftCanvas canvas{atlas};
 };
 
 void BM_SoftBusyFrame(benchmark::State& state) {

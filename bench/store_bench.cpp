@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "store/hiscore_file.h"
+#include "store/hiscore_table.h"
 #include "store/hiscore_text.h"
 
 namespace {
@@ -24,22 +25,22 @@ struct TempDir {
   std::filesystem::path path;
 };
 
-br::GameState Sample() {
-  br::GameState g;
+br::HiScoreTable Sample() {
+  br::HiScoreTable t;
   for (int m = 0; m < 3; ++m)
     for (int r = 0; r < 3; ++r) {
-      g.HiScore[m][r] = 2147483647 - m * 1000 - r;
-      g.HiLevel[m][r] = 255 - r;
+      t.HiScore[m][r] = 2147483647 - m * 1000 - r;
+      t.HiLevel[m][r] = 255 - r;
     }
-  return g;
+  return t;
 }
 
 void BM_LoadFromBytes(benchmark::State& state) {
   const std::string text = br::HiScoreText(Sample());
-  br::GameState g;
+  br::HiScoreTable t;
   for (auto _ : state) {
-    br::LoadHiScoresFromBytes(g, text);
-    benchmark::DoNotOptimize(g.HiScore[2][2]);
+    br::LoadHiScoresFromBytes(t, text);
+    benchmark::DoNotOptimize(t.HiScore[2][2]);
   }
 }
 BENCHMARK(BM_LoadFromBytes);
@@ -52,10 +53,10 @@ void BM_LoadFile(benchmark::State& state) {
     std::ofstream out(path, std::ios::binary);
     out << br::HiScoreText(Sample()) << std::string(static_cast<size_t>(state.range(0)), 'x');
   }
-  br::GameState g;
+  br::HiScoreTable t;
   for (auto _ : state) {
-    br::LoadHiScores(g, path);
-    benchmark::DoNotOptimize(g.HiScore[2][2]);
+    br::LoadHiScores(t, path);
+    benchmark::DoNotOptimize(t.HiScore[2][2]);
   }
 }
 BENCHMARK(BM_LoadFile)->Arg(0)->Arg(1 << 26);
@@ -63,8 +64,8 @@ BENCHMARK(BM_LoadFile)->Arg(0)->Arg(1 << 26);
 void BM_SaveFile(benchmark::State& state) {
   TempDir dir;
   const std::string path = (dir.path / "hiscore.sav").string();
-  const br::GameState g = Sample();
-  for (auto _ : state) benchmark::DoNotOptimize(br::SaveHiScores(g, path));
+  const br::HiScoreTable t = Sample();
+  for (auto _ : state) benchmark::DoNotOptimize(br::SaveHiScores(t, path));
 }
 BENCHMARK(BM_SaveFile)->Unit(benchmark::kMicrosecond);
 

@@ -9,33 +9,33 @@
 #include <string>
 #include <string_view>
 
-#include "game/game_state.h"
 #include "store/hiscore_file.h"
+#include "store/hiscore_table.h"
 #include "store/hiscore_text.h"
 
 namespace {
 
-using br::GameState;
+using br::HiScoreTable;
 
 // An entry the load forgot to set would keep this and be caught below.
-void FillNegative(GameState& g) {
-  for (auto& row : g.HiScore)
+void FillNegative(HiScoreTable& t) {
+  for (auto& row : t.HiScore)
     for (int32_t& v : row) v = -1;
-  for (auto& row : g.HiLevel)
+  for (auto& row : t.HiLevel)
     for (int32_t& v : row) v = -1;
 }
 
-void RequireNoNegative(const GameState& g, const char* how) {
+void RequireNoNegative(const HiScoreTable& t, const char* how) {
   for (int m = 0; m < 3; ++m)
     for (int r = 0; r < 3; ++r)
-      if (g.HiScore[m][r] < 0 || g.HiLevel[m][r] < 0) {
+      if (t.HiScore[m][r] < 0 || t.HiLevel[m][r] < 0) {
         std::fprintf(stderr, "%s: entry [%d][%d] reads %d / %d, below 0\n", how, m, r,
-                     g.HiScore[m][r], g.HiLevel[m][r]);
+                     t.HiScore[m][r], t.HiLevel[m][r]);
         std::abort();
       }
 }
 
-void RequireSameTable(const GameState& a, const GameState& b, const char* how) {
+void RequireSameTable(const HiScoreTable& a, const HiScoreTable& b, const char* how) {
   for (int m = 0; m < 3; ++m)
     for (int r = 0; r < 3; ++r)
       if (a.HiScore[m][r] != b.HiScore[m][r] || a.HiLevel[m][r] != b.HiLevel[m][r]) {
@@ -81,12 +81,12 @@ const std::string& PutInMemoryFile(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  GameState from_file;
+  HiScoreTable from_file;
   FillNegative(from_file);
   br::LoadHiScores(from_file, PutInMemoryFile(data, size));
   RequireNoNegative(from_file, "LoadHiScores");
 
-  GameState from_bytes;
+  HiScoreTable from_bytes;
   FillNegative(from_bytes);
   br::LoadHiScoresFromBytes(from_bytes, bytes);
   RequireNoNegative(from_bytes, "LoadHiScoresFromBytes");
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A save of what was read gives it back, and saving again gives the same text.
   const std::string saved = br::HiScoreText(from_file);
-  GameState reread;
+  HiScoreTable reread;
   FillNegative(reread);
   br::LoadHiScoresFromBytes(reread, saved);
   RequireSameTable(from_file, reread, "save and reload");

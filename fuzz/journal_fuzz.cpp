@@ -10,7 +10,6 @@
 
 #include "app/record/journal.h"
 #include "app/replay/journal_platform.h"
-#include "sound/midi_output.h"
 
 namespace {
 
@@ -96,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   br::JournalLines replay_lines(text);
-  br::SilentMidiOutput midi;
-  br::JournalPlatform platform(replay_lines, "fuzz", summary, midi);
+  br::JournalPlatform platform(replay_lines, "fuzz", summary);
   int expected_stop = 0;  // 0: none
   try {
     for (size_t i = 0; i < answers.size();) {

@@ -84,20 +84,6 @@ constexpr std::array<OptionRow, 9> kOptions = {{
     {"--version", "-V", nullptr, "print the version and exit", TakeVersion},
 }};
 
-const OptionRow* Find(std::string_view name) {
-  for (const OptionRow& row : kOptions)
-    if (name == row.name || (row.short_name != nullptr && name == row.short_name)) return &row;
-  return nullptr;
-}
-
-// "-h, --help", "--scale N|auto": how --help names a row.
-std::string LeftColumn(const OptionRow& row) {
-  std::string left = row.short_name != nullptr ? std::string(row.short_name) + ", " : "";
-  left += row.name;
-  if (row.value != nullptr) left += std::string(" ") + row.value;
-  return left;
-}
-
 // Checks that need the whole command line.
 std::string Conflicts(const Options& o, bool user_data, bool data_dir) {
   if (user_data && data_dir) return "--user-data and --data-dir name two places; give one";
@@ -112,41 +98,15 @@ std::span<const OptionRow> OptionTable() { return kOptions; }
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
   ParsedCommandLine out;
-  bool user_data = false, data_dir = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string_view word = args[i];
-    const size_t equals = word.find('=');
-    const std::string_view name = word.substr(0, equals);
-    const OptionRow* row = word.starts_with("-") ? Find(name) : nullptr;
-    if (row == nullptr) {
-      out.error = word.starts_with("-") ? "unknown option '" + std::string(name) + "'"
-                                        : "unexpected argument '" + std::string(word) + "'";
-      return out;
-    }
-    std::string_view value;
-    if (row->value == nullptr) {
-      if (equals != std::string_view::npos) {
-        out.error = std::string(row->name) + " takes no value";
-        return out;
-      }
-    } else if (equals != std::string_view::npos) {
-      value = word.substr(equals + 1);
-    } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
-      value = args[++i];
-    } else {
-      out.error = std::string(row->name) + " needs a value (" + row->value + ")";
-      return out;
-    }
-    if (row->value != nullptr && value.empty()) {
-      out.error = std::string(row->name) + " needs a value (" + row->value + "), not an empty one";
-      return out;
-    }
-    out.error = row->take(out.options, value);
-    if (!out.error.empty()) return out;
-    user_data = user_data || row->take == TakeUserData;
-    data_dir = data_dir || row->take == TakeDataDir;
-  }
-  out.error = Conflicts(out.options, user_data, data_dir);
+  std::vector<bool> given;
+  out.error = ReadCommandLine(OptionTable(), args, {}, out.options, given);
+  if (!out.error.empty()) return out;
+  auto was_given = [&](auto take) {
+    for (size_t i = 0; i < kOptions.size(); ++i)
+      if (kOptions[i].take == take && given[i]) return true;
+    return false;
+  };
+  out.error = Conflicts(out.options, was_given(TakeUserData), was_given(TakeDataDir));
   return out;
 }
 
@@ -175,12 +135,7 @@ std::string HelpText() {
       "then leaves the game-over screen. Close the window to quit.\n"
       "F and J are the keys that type f and j in your keyboard layout (where it has\n"
       "no Latin letters, the keys at their places on a US keyboard).\n\n";
-  size_t width = 0;
-  for (const OptionRow& row : kOptions) width = std::max(width, LeftColumn(row).size());
-  for (const OptionRow& row : kOptions) {
-    const std::string left = LeftColumn(row);
-    text += "  " + left + std::string(width + 2 - left.size(), ' ') + row.summary + "\n";
-  }
+  text += CommandLineHelp(OptionTable());
   text +=
       "\nThe best list is the file hiscore.sav: in the current directory, or with\n"
       "--user-data in $XDG_DATA_HOME/beatrecall (~/.local/share/beatrecall when\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/window_scale.h"
 
 namespace br {
@@ -32,17 +33,7 @@ struct Options {
 };
 
 // One row of the table: --help, the man page and the parser all follow it.
-struct OptionRow {
-  const char* name;     // "--scale"
-  const char* short_name;  // "-h", or null
-  const char* value;    // what the value is called in --help ("N|auto"); null for a flag
-  const char* summary;  // one line for --help
-  // Takes the value into the options; an empty result, or why the value is bad.
-  std::string (*take)(Options& options, std::string_view value);
-  // The usage line puts it in one bracket with the next row: the two
-  // exclude each other.
-  bool or_next = false;
-};
+using OptionRow = CommandLineRow<Options>;
 
 std::span<const OptionRow> OptionTable();
 

@@ -11,6 +11,7 @@
 #include "render/palette.h"
 #include "render/play_screen.h"
 #include "sound/midi_catalogue.h"
+#include "store/hiscore_save.h"
 #include "store/hiscore_text.h"
 
 namespace br {

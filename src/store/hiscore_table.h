@@ -64,20 +64,4 @@ void KeepUnsavedResult(HiScoreTable& t, const HiScoreResult& result);
 // The file this run last read or wrote is missing now.
 bool HiScoreFileHasGone(const HiScoreTable& t, const HiScoreFileRead& current);
 
-// The file is there and differs from what this run last saw, but none of its
-// fields decodes: whatever put it there, it holds no places to keep.
-bool HiScoreFileHoldsNoList(const HiScoreTable& t, const HiScoreFileRead& current);
-
-// What the game-over save writes, given what the file holds now: the table
-// itself while the file is as this run last read or wrote it, so a single
-// game changes nothing; otherwise the file's list with the results not yet
-// saved ranked into it, so that a second game's places are kept. A file that
-// this run read and that has gone since, or that holds no list now, gets the
-// table too.
-std::string ComposeHiScoreText(const HiScoreTable& t, const HiScoreFileRead& current);
-
-// After the save: the table becomes the list as written, with any places
-// that other games saved meanwhile; a failed save marks the file stale.
-void NoteHiScoreSave(HiScoreTable& t, bool saved, const std::string& written);
-
 }  // namespace br

@@ -1,6 +1,7 @@
 #include "store/hiscore_text.h"
 
 #include "store/hiscore_codec.h"
+#include "store/hiscore_table.h"
 
 namespace br {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "store/hiscore_table.h"
 
 namespace br {
+
+struct HiScoreTable;
 
 // Eighteen fields of at most 35 characters with CR LF after every third fill
 // 666 bytes; a load never reads more than this from a file.

@@ -27,6 +27,7 @@
 
 #include "render/image.h"
 #include "store/hiscore_file.h"
+#include "store/hiscore_table.h"
 #include "window/xvfb_server.h"
 
 namespace br {
@@ -296,11 +297,11 @@ TEST_F(GameEndToEnd, PlaysAGameFromTheTitleToANewBestList) {
 
   Hold("space", 150ms);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "hiscore.sav"); }, 3s)) << "no save";
-  GameState g;
-  LoadHiScores(g, (dir_ / "hiscore.sav").string());
-  EXPECT_GE(g.HiLevel[0][0], 1) << "the first place did not take the game";
-  EXPECT_EQ(g.HiScore[1][0], 0);
-  EXPECT_EQ(g.HiScore[2][0], 0);
+  HiScoreTable t;
+  LoadHiScores(t, (dir_ / "hiscore.sav").string());
+  EXPECT_GE(t.HiLevel[0][0], 1) << "the first place did not take the game";
+  EXPECT_EQ(t.HiScore[1][0], 0);
+  EXPECT_EQ(t.HiScore[2][0], 0);
 
   // Back on the title, the first row shows the new entry.
   ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 3s)) << "no title after the game";
@@ -314,7 +315,7 @@ TEST_F(GameEndToEnd, PlaysAGameFromTheTitleToANewBestList) {
 }
 
 TEST_F(GameEndToEnd, ClosingDuringAGameLeavesTheBestListAsItWas) {
-  GameState before;
+  HiScoreTable before;
   before.HiScore[0][0] = 123456;
   before.HiLevel[0][0] = 7;
   before.HiScore[2][1] = 4800;
@@ -362,7 +363,7 @@ TEST_F(GameEndToEnd, HangUpEndsTheGameLikeAClose) {
       {"SIGINT", SIGINT, false, true},
       {"SIGHUP under nohup", SIGHUP, true, false},
   };
-  GameState before;
+  HiScoreTable before;
   before.HiScore[0][0] = 123456;
   ASSERT_TRUE(SaveHiScores(before, (dir_ / "hiscore.sav").string()));
   const std::string bytes = ReadFile(dir_ / "hiscore.sav");
@@ -390,7 +391,7 @@ TEST_F(GameEndToEnd, HangUpEndsTheGameLikeAClose) {
 // its journal replays in an empty folder to the same trace byte for byte and
 // to the player's own frames, and cut in the middle, to the cut.
 TEST_F(GameEndToEnd, ARecordedGameReplaysToItsOwnTraceInAnEmptyFolder) {
-  GameState before;
+  HiScoreTable before;
   before.HiScore[0][0] = 123456;
   before.HiLevel[0][0] = 7;
   ASSERT_TRUE(SaveHiScores(before, (dir_ / "hiscore.sav").string()));
@@ -530,10 +531,10 @@ TEST_F(GameEndToEnd, UserDataAndScaleTwoKeepTheListInTheXdgFolder) {
     ASSERT_TRUE(fs::is_directory(c.folder));
     EXPECT_EQ(mode(c.folder), 0700u);
 
-    GameState g;
-    g.HiScore[0][0] = 987654;
-    g.HiLevel[0][0] = 42;
-    ASSERT_TRUE(SaveHiScores(g, (c.folder / "hiscore.sav").string()));
+    HiScoreTable t;
+    t.HiScore[0][0] = 987654;
+    t.HiLevel[0][0] = 42;
+    ASSERT_TRUE(SaveHiScores(t, (c.folder / "hiscore.sav").string()));
     EXPECT_NE(run(env), empty_list) << "the title did not show the list in " << c.folder;
     fs::remove(c.folder / "hiscore.sav");
   }

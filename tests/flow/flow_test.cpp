@@ -5,9 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "flow/shell.h"
 #include "flow/game_over.h"
+#include "flow/program.h"
+#include "flow/shell.h"
 #include "game/setup.h"
+#include "store/hiscore_save.h"
+#include "store/hiscore_table.h"
 #include "store/hiscore_text.h"
 #include "support/fake_platform.h"
 
@@ -16,10 +19,8 @@ namespace {
 
 struct ShellFixture : ::testing::Test {
   test::FakePlatform platform;
-  test::NullCanvas canvas{platform};
-  Host host{platform, canvas, nullptr};
-  GameState g;
-  void SetUp() override { g.MidiOut = &platform.midi; }
+  test::NullCanvas canvas;
+  Host host{platform, canvas, platform.midi, nullptr};
 };
 
 struct WaitCase {
@@ -40,7 +41,7 @@ TEST_F(ShellFixture, WaitPumpsUntilItsTimeHasPassedWhateverTheCounterReads) {
   for (const WaitCase& c : cases) {
     platform.tick = c.start_tick;
     platform.pumps = 0;
-    WaitMs(host, g, c.ms);
+    EXPECT_TRUE(RunToEnd(host, WaitMs(host, c.ms)));
     EXPECT_EQ(platform.pumps, c.pumps) << "start " << c.start_tick << " ms " << c.ms;
   }
 }
@@ -70,7 +71,7 @@ TEST_F(ShellFixture, ALateFrameShortensTheNextOneOfItsLoop) {
     std::vector<uint32_t> took;
     for (size_t f = 0; f < c.frames.size(); ++f) {
       const uint32_t before = platform.tick;
-      frames.WaitFrame(host, g);
+      EXPECT_TRUE(RunToEnd(host, frames.WaitFrame(host)));
       took.push_back(platform.tick - before);
     }
     EXPECT_EQ(took, c.frames);
@@ -82,30 +83,61 @@ TEST_F(ShellFixture, NeitherAnotherLoopNorWaitMsTakesOverALateFrame) {
   platform.late_pumps.assign(100, 0);
   platform.late_pumps[24] = 5;
   FramePacer title;
-  title.WaitFrame(host, g);
+  EXPECT_TRUE(RunToEnd(host, title.WaitFrame(host)));
   uint32_t before = platform.tick;
   FramePacer play;
-  play.WaitFrame(host, g);
+  EXPECT_TRUE(RunToEnd(host, play.WaitFrame(host)));
   EXPECT_EQ(platform.tick - before, 25u);
 
   platform.pumps = 0;
   before = platform.tick;
-  WaitMs(host, g, 25);
-  WaitMs(host, g, 25);
+  auto two_waits = [&]() -> Task<> {
+    co_await WaitMs(host, 25);
+    co_await WaitMs(host, 25);
+  };
+  EXPECT_TRUE(RunToEnd(host, two_waits()));
   EXPECT_EQ(platform.tick - before, 55u);
 }
 
-TEST_F(ShellFixture, CloseDuringAWaitResetsThenClosesAndUnwinds) {
+// A wait run on its own stops at the pump that saw the close; shutting the
+// MIDI output down is the program's, not the wait's.
+TEST_F(ShellFixture, CloseDuringAWaitEndsItAtThatPump) {
   platform.close_at_pump = 3;
-  EXPECT_THROW(WaitMs(host, g, 25), ProgramEnd);
+  EXPECT_FALSE(RunToEnd(host, WaitMs(host, 25)));
   EXPECT_EQ(platform.pumps, 3u);
-  EXPECT_EQ(platform.midi.log, (std::vector<std::string>{"reset", "close"}));
+  EXPECT_TRUE(platform.midi.log.empty());
 }
 
-TEST_F(ShellFixture, CloseDuringAKeyWaitPumpEndsTheProgramToo) {
+TEST_F(ShellFixture, CloseDuringAKeyWaitPumpEndsItToo) {
   platform.close_at_pump = 1;
-  EXPECT_THROW(PumpEvents(host, g), ProgramEnd);
-  EXPECT_EQ(platform.midi.log, (std::vector<std::string>{"reset", "close"}));
+  EXPECT_FALSE(RunToEnd(host, WaitForSpace(host, SpaceState::Down)));
+  EXPECT_EQ(platform.pumps, 1u);
+  EXPECT_TRUE(platform.midi.log.empty());
+}
+
+// The program's close: the output is reset, then closed, once, and nothing
+// runs after it. Space held keeps the title at its first key wait.
+TEST_F(ShellFixture, CloseDuringAProgramWaitResetsThenClosesTheOutput) {
+  platform.down[static_cast<int>(Key::Space)] = true;
+  platform.close_at_pump = 3;
+  StringTrace trace;
+  host.trace = &trace;
+  GameState g;
+  HiScoreTable hi;
+  Program program(host, g, hi);
+  ASSERT_FALSE(platform.midi.log.empty());
+  EXPECT_EQ(platform.midi.log.front(), "open");
+  const size_t at_start = platform.midi.log.size();
+  int steps = 0;
+  while (program.Step()) ++steps;
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(platform.pumps, 3u);
+  EXPECT_EQ(std::vector<std::string>(platform.midi.log.begin() + at_start, platform.midi.log.end()),
+            (std::vector<std::string>{"reset", "close"}));
+  EXPECT_EQ(trace.Text(), "exit\n");
+  EXPECT_FALSE(program.Step());
+  EXPECT_EQ(platform.pumps, 3u);
+  EXPECT_EQ(platform.midi.log.size(), at_start + 2);
 }
 
 struct RankCase {
@@ -127,36 +159,36 @@ TEST(RankScore, TiesGoAboveAndTheLastPlaceFallsOff) {
       {"below all", {500, 300, 100}, 99, -1, {500, 300, 100}},
   };
   for (const RankCase& c : cases) {
-    GameState g;
+    HiScoreTable hi;
     for (int m = 0; m < 3; ++m)
       for (int r = 0; r < 3; ++r) {
-        g.HiScore[m][r] = (m == 1) ? c.before[r] : 7;
-        g.HiLevel[m][r] = (m == 1) ? 10 + r : 7;
+        hi.HiScore[m][r] = (m == 1) ? c.before[r] : 7;
+        hi.HiLevel[m][r] = (m == 1) ? 10 + r : 7;
       }
-    EXPECT_EQ(RankScore(g, 1, c.score, 99), c.expected_rank) << c.name;
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(g.HiScore[1][r], c.after[r]) << c.name << " rank " << r;
+    EXPECT_EQ(RankScore(hi, 1, c.score, 99), c.expected_rank) << c.name;
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(hi.HiScore[1][r], c.after[r]) << c.name << " rank " << r;
     if (c.expected_rank >= 0) {
-      EXPECT_EQ(g.HiLevel[1][c.expected_rank], 99) << c.name;
+      EXPECT_EQ(hi.HiLevel[1][c.expected_rank], 99) << c.name;
       // The levels moved with their scores.
       for (int r = c.expected_rank + 1; r < 3; ++r)
-        EXPECT_EQ(g.HiLevel[1][r], 10 + r - 1) << c.name << " level of rank " << r;
+        EXPECT_EQ(hi.HiLevel[1][r], 10 + r - 1) << c.name << " level of rank " << r;
     }
     for (int m : {0, 2})
       for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(g.HiScore[m][r], 7) << c.name << ": other modes untouched";
-        EXPECT_EQ(g.HiLevel[m][r], 7) << c.name << ": other modes untouched";
+        EXPECT_EQ(hi.HiScore[m][r], 7) << c.name << ": other modes untouched";
+        EXPECT_EQ(hi.HiLevel[m][r], 7) << c.name << ": other modes untouched";
       }
   }
 }
 
 // The first places of mode 0 and the level of the first, as a list's text.
 std::string ListText(std::vector<int32_t> scores, int32_t level = 1) {
-  GameState g;
+  HiScoreTable hi;
   for (size_t r = 0; r < scores.size(); ++r) {
-    g.HiScore[0][r] = scores[r];
-    g.HiLevel[0][r] = level;
+    hi.HiScore[0][r] = scores[r];
+    hi.HiLevel[0][r] = level;
   }
-  return HiScoreText(g);
+  return HiScoreText(hi);
 }
 
 HiScoreFileRead Read(const std::string& bytes) { return {HiScoreFileRead::Status::Read, bytes, {}}; }
@@ -193,36 +225,36 @@ TEST(ComposeHiScoreText, OwnTableWhileTheFileIsAsSeenElseRanksIntoTheFile) {
       {"a damaged file as read", Read("junk"), Read("junk"), own},
   };
   for (const ComposeCase& c : cases) {
-    GameState g;
-    LoadHiScoresFromBytes(g, loaded);
-    RankScore(g, 0, 400, 1);
-    g.UnsavedResults = {{0, 400, 1}};
-    g.HiScoreFileSeen = c.seen;
-    EXPECT_EQ(ComposeHiScoreText(g, c.current), c.expected) << c.name;
+    HiScoreTable hi;
+    LoadHiScoresFromBytes(hi, loaded);
+    RankScore(hi, 0, 400, 1);
+    hi.UnsavedResults = {{0, 400, 1}};
+    hi.HiScoreFileSeen = c.seen;
+    EXPECT_EQ(ComposeHiScoreText(hi, c.current), c.expected) << c.name;
   }
 }
 
 TEST(ComposeHiScoreText, RanksEveryUnsavedResultInTheOrderPlayed) {
-  GameState g;
-  g.HiScoreFileSeen = kUnreadable;
+  HiScoreTable hi;
+  hi.HiScoreFileSeen = kUnreadable;
   // Two failed saves: 300 (level 1) then 300 (level 2), which goes above it.
-  g.UnsavedResults = {{0, 300, 1}, {0, 300, 2}, {2, 50, 4}};
-  GameState expected;
+  hi.UnsavedResults = {{0, 300, 1}, {0, 300, 2}, {2, 50, 4}};
+  HiScoreTable expected;
   LoadHiScoresFromBytes(expected, ListText({600, 100}, 9));
   RankScore(expected, 0, 300, 1);
   RankScore(expected, 0, 300, 2);
   RankScore(expected, 2, 50, 4);
   ASSERT_EQ(expected.HiLevel[0][1], 2);
-  EXPECT_EQ(ComposeHiScoreText(g, Read(ListText({600, 100}, 9))), HiScoreText(expected));
+  EXPECT_EQ(ComposeHiScoreText(hi, Read(ListText({600, 100}, 9))), HiScoreText(expected));
 }
 
 TEST(KeepUnsavedResult, KeepsTheThreeOfAModeThatCouldStillPlace) {
-  GameState g;
+  HiScoreTable hi;
   for (auto [score, level] : std::vector<std::pair<int32_t, int32_t>>{{100, 1}, {50, 2}, {100, 3}, {50, 4}, {70, 5}, {100, 6}})
-    KeepUnsavedResult(g, {1, score, level});
-  KeepUnsavedResult(g, {2, 10, 7});
+    KeepUnsavedResult(hi, {1, score, level});
+  KeepUnsavedResult(hi, {2, 10, 7});
   std::vector<int32_t> levels;
-  for (const HiScoreResult& r : g.UnsavedResults) levels.push_back(r.level);
+  for (const HiScoreResult& r : hi.UnsavedResults) levels.push_back(r.level);
   // The 50s went, the earlier first; then 70, below three 100s.
   EXPECT_EQ(levels, (std::vector<int32_t>{1, 3, 6, 7}));
 }
@@ -275,28 +307,28 @@ TEST(GameOverSave, ComposesFromWhatThePlatformsSaveReadsNow) {
   };
   for (const auto& c : cases) {
     MemoryListPlatform platform;
-    test::NullCanvas canvas{platform};
-    Host host{platform, canvas, nullptr};
+    test::NullCanvas canvas;
+    Host host{platform, canvas, platform.midi, nullptr};
     GameState g;
-    g.MidiOut = &platform.Midi();
+    HiScoreTable hi;
     SetUpGame(g, host, 0);
     // As the title left it, then the game's end.
-    g.HiScoreFileSeen = Read(title_read);
-    LoadHiScoresFromBytes(g, title_read);
+    hi.HiScoreFileSeen = Read(title_read);
+    LoadHiScoresFromBytes(hi, title_read);
     platform.file = c.file_at_save;
     g.Score = 400;
     g.Stage = 1;
     g.Life = 0;
     testing::internal::CaptureStderr();
-    GameOverSequence(g, host);
+    EXPECT_TRUE(RunToEnd(host, GameOverSequence(g, hi, host))) << c.name;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.name;
     EXPECT_EQ(platform.saves, 1) << c.name;
     EXPECT_EQ(platform.file.bytes, c.expected) << c.name;
     // The table is the list as saved, and the file is as the game last saw it.
-    EXPECT_EQ(HiScoreText(g), c.expected) << c.name;
-    EXPECT_EQ(g.HiScoreFileSeen.bytes, c.expected) << c.name;
-    EXPECT_TRUE(g.UnsavedResults.empty()) << c.name;
-    EXPECT_FALSE(g.HiScoreFileStale) << c.name;
+    EXPECT_EQ(HiScoreText(hi), c.expected) << c.name;
+    EXPECT_EQ(hi.HiScoreFileSeen.bytes, c.expected) << c.name;
+    EXPECT_TRUE(hi.UnsavedResults.empty()) << c.name;
+    EXPECT_FALSE(hi.HiScoreFileStale) << c.name;
   }
 }
 

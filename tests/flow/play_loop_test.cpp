@@ -20,11 +20,13 @@
 
 #include "app/record/recording_canvas.h"
 #include "app/record/recording_midi_output.h"
-#include "flow/shell.h"
 #include "flow/play_loop.h"
+#include "flow/program.h"
+#include "flow/shell.h"
 #include "game/setup.h"
 #include "game/stage.h"
 #include "sound/midi_catalogue.h"
+#include "store/hiscore_table.h"
 #include "support/fake_platform.h"
 
 namespace br {
@@ -34,10 +36,11 @@ using Lines = std::vector<std::string>;
 
 // Writes "wait clock=C phase=P" at the first pump of every 25 ms wait, then
 // lets the test set the keys for that frame. The Space waits of the game-over
-// sequence get a press and then a release.
+// sequence get a press and then a release. The MIDI the game sends goes into
+// the same trace, through traced_midi, the output of the test's host.
 class LoopPlatform final : public test::StubPlatform {
  public:
-  LoopPlatform(GameState& g, Trace& trace) : g_(g), trace_(trace), midi_(trace) {}
+  LoopPlatform(GameState& g, Trace& trace) : traced_midi(trace), g_(g), trace_(trace) {}
 
   uint32_t TickCount() override { return tick_; }
   bool PumpEvents(int32_t ms_left) override {
@@ -58,7 +61,6 @@ class LoopPlatform final : public test::StubPlatform {
     ++key_reads;
     return down[static_cast<int>(key)];
   }
-  MidiOutput& Midi() override { return midi_; }
   double Random() override {
     if (randoms.empty()) return 0.25;  // an empty bar: MakeBar puts one note at its end
     const double r = randoms.front();
@@ -78,12 +80,12 @@ class LoopPlatform final : public test::StubPlatform {
   int waits = 0;
   uint64_t key_reads = 0;
   std::deque<double> randoms;
+  RecordingMidiOutput traced_midi;
 
  private:
   static constexpr uint64_t kPumpLimit = 4'000'000;  // a hung loop fails, not hangs
   GameState& g_;
   Trace& trace_;
-  RecordingMidiOutput midi_;
   uint32_t tick_ = 0;
   uint64_t pumps_ = 0;
   int32_t last_ms_left_ = -1;
@@ -102,12 +104,11 @@ struct Frame {
 struct Game {
   StringTrace trace;
   GameState g;
+  HiScoreTable hi;
   LoopPlatform platform{g, trace};
-  test::NullCanvas screen{platform};
+  test::NullCanvas screen;
   RecordingCanvas canvas{screen, trace};
-  Host host{platform, canvas, &trace};
-
-  Game() { g.MidiOut = &platform.Midi(); }
+  Host host{platform, canvas, platform.traced_midi, &trace};
 
   // ModeIndex 0 recall easy, 1 recall hard; one bar.
   void SetUpRecall(uint8_t mode, std::string_view bar) {
@@ -142,14 +143,7 @@ struct Game {
   }
 
   // True when the game ended by its game-over sequence, false when closed.
-  bool Run() {
-    try {
-      PlayGame(g, host);
-      return true;
-    } catch (const ProgramEnd&) {
-      return false;
-    }
-  }
+  bool Run() { return RunToEnd(host, PlayGame(g, hi, host)); }
 
   Lines AllLines() const {
     Lines out;

@@ -83,10 +83,9 @@ TEST(SetUpGame, InputPreFillDrawsFromTheGeneratorBeforeTheFirstReseed) {
   };
   for (const auto& [mode, expected] : cases) {
     GeneratorPlatform platform;
-    NullCanvas canvas(platform);
-    Host host{platform, canvas, nullptr};
+    NullCanvas canvas;
+    Host host{platform, canvas, platform.midi, nullptr};
     GameState g;
-    g.MidiOut = &platform.midi;
     SetUpGame(g, host, mode);
     EXPECT_EQ(platform.log, expected) << "mode " << int{mode};
   }
@@ -162,8 +161,8 @@ TEST(MakeBar, BarFrequenciesFollowTheirChances) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.density));
     GeneratorPlatform platform;
-    NullCanvas canvas(platform);
-    Host host{platform, canvas, nullptr};
+    NullCanvas canvas;
+    Host host{platform, canvas, platform.midi, nullptr};
     GameState g;
     g.Density = c.density;
 

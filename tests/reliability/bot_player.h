@@ -1,7 +1,8 @@
 // A player that watches the game's state and answers each note in the frame
 // nearest to its tick, as a perfect human would; or mashes Space. It stands in
 // for the platform (clock, keys, random numbers, close) and reads the game's
-// trace to know which screen it is on.
+// trace to know which screen it is on. The game's MIDI goes wherever the
+// host's output sends it.
 #pragma once
 
 #include <cmath>
@@ -13,7 +14,6 @@
 
 #include "game/game_state.h"
 #include "game/trace.h"
-#include "sound/midi_output.h"
 #include "support/stub_platform.h"
 
 namespace br::reliability {
@@ -24,9 +24,6 @@ class BotPlayer final : public test::StubPlatform, public Trace {
 
   // mode: the one the bot picks on the title screen.
   BotPlayer(GameState& g, uint8_t mode) : g_(g), mode_(mode) {}
-
-  // Where the game's MIDI messages go; set before the run.
-  MidiOutput* midi = nullptr;
 
   // How to play the frame now; asked once per frame of the play loop.
   std::function<Style()> style = [] { return Style::Answer; };
@@ -43,7 +40,6 @@ class BotPlayer final : public test::StubPlatform, public Trace {
     return scene_ == Scene::Done;
   }
   bool KeyDown(Key key) override;
-  MidiOutput& Midi() override { return *midi; }
   double Random() override { return random(draws_++); }
 
   void Line(std::string_view line) override;

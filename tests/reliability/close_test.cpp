@@ -28,14 +28,14 @@ constexpr int kMomentsPerPart = 70;
 // A real list, but with LF line ends: any save at all, even of the same
 // table, would write other bytes.
 std::string KnownFile() {
-  GameState g;
+  HiScoreTable t;
   for (int m = 0; m < 3; ++m)
     for (int r = 0; r < 3; ++r) {
-      g.HiScore[m][r] = 90000 - 30000 * r + m;
-      g.HiLevel[m][r] = 9 - 3 * r;
+      t.HiScore[m][r] = 90000 - 30000 * r + m;
+      t.HiLevel[m][r] = 9 - 3 * r;
     }
   std::string text;
-  for (char c : HiScoreText(g))
+  for (char c : HiScoreText(t))
     if (c != '\r') text += c;
   return text;
 }

@@ -87,9 +87,9 @@ TEST(KillWhileSaving, FileAlwaysHoldsOneWholeTable) {
     ++seen[which];
 
     // And the game reads it back as that table.
-    GameState loaded;
+    HiScoreTable loaded;
     LoadHiScores(loaded, dir.File(kHiScoreFileName));
-    const GameState expected = SaverTable(which);
+    const HiScoreTable expected = SaverTable(which);
     for (int m = 0; m < 3; ++m)
       for (int r = 0; r < 3; ++r) {
         ASSERT_EQ(loaded.HiScore[m][r], expected.HiScore[m][r]) << "run " << run;
@@ -174,7 +174,7 @@ TEST(TwoGamesSaving, EverySaveBuildsOnTheOneBefore) {
       at = next[at];
     }
 
-    GameState final_list;
+    HiScoreTable final_list;
     LoadHiScores(final_list, dir.File(kHiScoreFileName));
     for (int m = 0; m < 2; ++m)
       for (int r = 0; r < 3; ++r) EXPECT_EQ(final_list.HiScore[m][r], kSavesEach - r) << m << r;

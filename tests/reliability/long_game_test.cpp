@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "app/record/recording_midi_output.h"
-#include "flow/shell.h"
 #include "bot_player.h"
+#include "flow/program.h"
 #include "render/cairo/cairo_canvas.h"
 #include "store/hiscore_file.h"
+#include "store/hiscore_table.h"
 #include "support/temp_dir.h"
 
 namespace br::reliability {
@@ -57,7 +58,7 @@ struct Played {
   int misses = 0;
   std::string gameover;
   std::string last[3];
-  GameState saved;  // the best list read back from the file
+  HiScoreTable saved;  // the best list read back from the file
 };
 
 double ComboFactorOf(int64_t combo) {
@@ -74,7 +75,6 @@ Played Play(uint8_t mode, const std::function<BotPlayer::Style(const GameState&)
   Played p;
   BotPlayer bot(g, mode);
   RecordingMidiOutput midi(bot);
-  bot.midi = &midi;
   bot.style = [&] { return style(g); };
   bot.random = [&](uint64_t i) { return random(g, i); };
   bot.on_line = [&](std::string_view line) {
@@ -116,14 +116,15 @@ Played Play(uint8_t mode, const std::function<BotPlayer::Style(const GameState&)
     p.last[1] = p.last[2];
     p.last[2] = line;
   };
-  CairoCanvas canvas(bot);
-  Host host{bot, canvas, &bot};
-  EXPECT_EQ(RunProgram(host, g), 0);
+  CairoCanvas canvas;
+  Host host{bot, canvas, midi, &bot};
+  HiScoreTable hi;
+  EXPECT_EQ(RunProgram(host, g, hi), 0);
   LoadHiScores(p.saved);
   return p;
 }
 
-void ExpectOnlyEntry(const GameState& saved, int mode, int64_t score, int64_t level) {
+void ExpectOnlyEntry(const HiScoreTable& saved, int mode, int64_t score, int64_t level) {
   for (int m = 0; m < 3; ++m)
     for (int r = 0; r < 3; ++r) {
       const bool ours = m == mode && r == 0;

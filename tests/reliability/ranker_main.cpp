@@ -11,20 +11,21 @@
 #include <cstdlib>
 #include <string>
 
-#include "flow/game_over.h"
 #include "store/hiscore_file.h"
+#include "store/hiscore_save.h"
+#include "store/hiscore_table.h"
 #include "store/hiscore_text.h"
 
 namespace {
 
 std::string Numbers(const br::HiScoreFileRead& file) {
   if (file.status != br::HiScoreFileRead::Status::Read) return "-";
-  br::GameState g;
-  br::LoadHiScoresFromBytes(g, file.bytes);
+  br::HiScoreTable t;
+  br::LoadHiScoresFromBytes(t, file.bytes);
   std::string out;
   for (int m = 0; m < 3; ++m)
     for (int r = 0; r < 3; ++r)
-      out += std::to_string(g.HiScore[m][r]) + "/" + std::to_string(g.HiLevel[m][r]) + ",";
+      out += std::to_string(t.HiScore[m][r]) + "/" + std::to_string(t.HiLevel[m][r]) + ",";
   return out;
 }
 
@@ -41,13 +42,13 @@ int main(int argc, char** argv) {
   if (read(0, &go, 1) != 1) return 2;
 
   for (int k = 1; k <= saves; ++k) {
-    br::GameState g;
+    br::HiScoreTable hi;
     // As if this game last saw the file long ago: each save is a merge.
-    g.HiScoreFileSeen.status = br::HiScoreFileRead::Status::Unreadable;
-    g.UnsavedResults = {{mode, k, k}};
+    hi.HiScoreFileSeen.status = br::HiScoreFileRead::Status::Unreadable;
+    hi.UnsavedResults = {{mode, k, k}};
     std::string line;
     const bool saved = br::SaveHiScoreFileAt(br::kHiScoreFileName, [&](const br::HiScoreFileRead& current) {
-      const std::string text = br::ComposeHiScoreText(g, current);
+      const std::string text = br::ComposeHiScoreText(hi, current);
       line = Numbers(current) + " " + Numbers({br::HiScoreFileRead::Status::Read, text, {}});
       return text;
     });

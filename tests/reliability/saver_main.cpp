@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: reliability_saver DIR\n");
     return 2;
   }
-  const br::GameState tables[2] = {br::reliability::SaverTable(0), br::reliability::SaverTable(1)};
+  const br::HiScoreTable tables[2] = {br::reliability::SaverTable(0), br::reliability::SaverTable(1)};
   for (unsigned long i = 0;; ++i) {
     if (!br::SaveHiScores(tables[i % 2])) return 1;
     if (i == 0 && write(1, "r", 1) != 1) return 1;

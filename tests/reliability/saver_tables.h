@@ -4,19 +4,19 @@
 
 #include <cstdint>
 
-#include "game/game_state.h"
+#include "store/hiscore_table.h"
 
 namespace br::reliability {
 
-inline GameState SaverTable(int which) {
-  GameState g;
+inline HiScoreTable SaverTable(int which) {
+  HiScoreTable t;
   for (int m = 0; m < 3; ++m)
     for (int r = 0; r < 3; ++r) {
       const int32_t k = 3 * m + r;
-      g.HiScore[m][r] = which == 0 ? k : 2147483647 - 1000 * k;
-      g.HiLevel[m][r] = which == 0 ? 1 : 255 + k;
+      t.HiScore[m][r] = which == 0 ? k : 2147483647 - 1000 * k;
+      t.HiLevel[m][r] = which == 0 ? 1 : 255 + k;
     }
-  return g;
+  return t;
 }
 
 }  // namespace br::reliability

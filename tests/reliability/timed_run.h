@@ -6,11 +6,8 @@
 #include <functional>
 #include <string_view>
 
-#include "app/record/recording_canvas.h"
-#include "app/record/recording_midi_output.h"
+#include "app/record/program_run.h"
 #include "app/replay/scripted_platform.h"
-#include "flow/shell.h"
-#include "game/game_state.h"
 #include "game/trace.h"
 #include "render/cairo/cairo_canvas.h"
 
@@ -18,7 +15,7 @@ namespace br::reliability {
 
 using TimedLine = std::function<void(std::string_view line, uint64_t elapsed_ms)>;
 
-// Runs the program once against the script; returns RunProgram's status.
+// Runs the program once against the script, drawn; returns its exit status.
 inline int RunTimed(const Script& script, const TimedLine& on_line) {
   struct Timed final : Trace {
     const TimedLine& out;
@@ -26,14 +23,11 @@ inline int RunTimed(const Script& script, const TimedLine& on_line) {
     explicit Timed(const TimedLine& o) : out(o) {}
     void Line(std::string_view line) override { out(line, clock ? clock->Elapsed() : 0); }
   } trace(on_line);
-  RecordingMidiOutput midi(trace);
-  ScriptedPlatform platform(script, midi);
+  ScriptedPlatform platform(script);
   trace.clock = &platform;
-  CairoCanvas cairo(platform);
-  RecordingCanvas canvas(cairo, trace);
-  Host host{platform, canvas, &trace};
-  GameState g;
-  return RunProgram(host, g);
+  CairoCanvas cairo;
+  ProgramRun run(platform, cairo, nullptr, nullptr, &trace);
+  return run.Run();
 }
 
 }  // namespace br::reliability

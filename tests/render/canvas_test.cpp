@@ -17,9 +17,9 @@
 
 #include <unistd.h>
 
+#include "render/image.h"
 #include "render/pixels/pixel_ops.h"
 #include "render/palette.h"
-#include "support/fake_platform.h"
 
 namespace br {
 namespace {
@@ -68,8 +68,7 @@ class CanvasTest : public ::testing::Test {
     canvas.StretchClear(300);
   }
 
-  test::FakePlatform platform;
-  CairoCanvas canvas{platform};
+  CairoCanvas canvas;
 };
 
 TEST_F(CanvasTest, StartsInBackColourWithNothingDrawn) {
@@ -105,8 +104,7 @@ TEST_F(CanvasTest, StretchClearTouchesOnlyItsColumnsOfRows0To147) {
   for (const Case& c : {Case{4, 4}, Case{1, 1}, Case{226, 226}, Case{300, 300}, Case{0, 0},
                         Case{-3, 0}, Case{400, 300}}) {
     SCOPED_TRACE("width " + std::to_string(c.width));
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     fresh.DrawBackgroundStrip();
     const std::vector<uint32_t> before = fresh.GetImage().pixels;
     const uint64_t version = fresh.GetImage().version;
@@ -152,8 +150,7 @@ TEST_F(CanvasTest, UprightAndLevelLinesLandOnTheirPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     fresh.SetPenWidth(c.pen);
     const std::vector<uint32_t> before = fresh.GetImage().pixels;
     fresh.DrawLine(c.x1, c.y1, c.x2, c.y2, Colour::Palette(8));
@@ -194,8 +191,7 @@ TEST_F(CanvasTest, ShapesUseOnlyTheirOwnColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     c.draw(fresh);
     const std::set<uint32_t> seen = ColoursIn(fresh.GetImage());
     EXPECT_TRUE(std::includes(c.allowed.begin(), c.allowed.end(), seen.begin(), seen.end()));
@@ -214,8 +210,7 @@ TEST_F(CanvasTest, DiagonalLineReachesBothEnds) {
 TEST_F(CanvasTest, DrawBoxFillsItsInteriorOnlyWhenSolid) {
   for (FillMode mode : {FillMode::Solid, FillMode::Transparent}) {
     SCOPED_TRACE(mode == FillMode::Solid ? "solid" : "transparent");
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     fresh.DrawBackgroundStrip();
     fresh.StretchClear(300);
     fresh.SetFillMode(mode);
@@ -287,8 +282,7 @@ TEST_F(CanvasTest, FillBoxPaintsItsOwnColourWhateverTheMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     fresh.DrawBackgroundStrip();
     fresh.StretchClear(300);
     fresh.SetFillMode(c.mode);
@@ -309,8 +303,7 @@ TEST_F(CanvasTest, FillBoxPaintsItsOwnColourWhateverTheMode) {
 TEST_F(CanvasTest, CircleOutlineInItsColourAndInteriorOnlyWhenSolid) {
   for (FillMode mode : {FillMode::Solid, FillMode::Transparent}) {
     SCOPED_TRACE(mode == FillMode::Solid ? "solid" : "transparent");
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     fresh.SetFillMode(mode);
     fresh.DrawLine(100, 60, 100, 110, Colour::Palette(8));  // a grid line under the note
     fresh.DrawCircle(100, 85, 15);
@@ -346,8 +339,7 @@ TEST_F(CanvasTest, CirclesCoverThePixelsByDistanceFromTheCentre) {
                         Case{290, 145, 12, 1, FillMode::Solid}}) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " r" +
                  std::to_string(c.radius) + " pen " + std::to_string(c.pen));
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     fresh.SetPenWidth(c.pen);
     fresh.SetFillMode(c.mode);
     fresh.DrawCircle(c.x, c.y, c.radius, Colour::Palette(2));
@@ -402,8 +394,7 @@ TEST_F(CanvasTest, TrailingSpacesOfAWordChangeNothing) {
   std::vector<uint32_t> plain, stored;
   std::vector<Pixel> changed;
   for (std::string_view word : {std::string_view("Miss"), std::string_view("Miss    ")}) {
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     const std::vector<uint32_t> before = fresh.GetImage().pixels;
     fresh.DrawText(word, 30, 40, 6, 12);
     (word.size() == 4 ? plain : stored) = fresh.GetImage().pixels;
@@ -455,12 +446,11 @@ TEST_F(CanvasTest, TextCutByAnEdgeKeepsItsVisiblePart) {
     int x, y;
   };
   const int home_x = 100, home_y = 60;
-  test::FakePlatform p;
-  CairoCanvas home(p);
+  CairoCanvas home;
   home.DrawText("記憶せよ", home_x, home_y, 9, 24);
   for (const Case& c : {Case{-20, 70}, Case{-90, 60}, Case{100, -10}, Case{250, 130}}) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-    CairoCanvas cut(p);
+    CairoCanvas cut;
     const std::vector<uint32_t> before = cut.GetImage().pixels;
     cut.DrawText("記憶せよ", c.x, c.y, 9, 24);
     const std::vector<Pixel> changed = Changed(before, cut.GetImage());
@@ -483,8 +473,7 @@ TEST_F(CanvasTest, JapaneseTextsRenderWithACjkFace) {
   for (std::string_view text : {"記憶せよ", "入力せよ", "記憶（易）", "記憶（難）", "入力", "一位",
                                 "ニ位", "三位", "●"}) {
     SCOPED_TRACE(std::string(text));
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     const std::vector<uint32_t> before = fresh.GetImage().pixels;
     fresh.DrawText(text, 40, 70, 12, 24);
     const std::vector<Pixel> changed = Changed(before, fresh.GetImage());
@@ -499,8 +488,7 @@ TEST_F(CanvasTest, PointSizeScalesTheText) {
   int previous_height = 0;
   for (uint8_t size : {12, 18, 24, 36}) {
     SCOPED_TRACE(int{size});
-    test::FakePlatform p;
-    CairoCanvas fresh(p);
+    CairoCanvas fresh;
     const std::vector<uint32_t> before = fresh.GetImage().pixels;
     fresh.DrawText("Beatrecall", 0, 0, 0, size);
     int top = 150, bottom = -1;
@@ -710,7 +698,7 @@ TEST(TextPainterTest, PreferredFaceSaysNothing) {
   EXPECT_TRUE(painter.Face().preferred);
 }
 
-TEST_F(CanvasTest, EveryDrawingBumpsTheVersionAndPresentReachesThePlatform) {
+TEST_F(CanvasTest, EveryDrawingBumpsTheVersionAndPresentMarksTheImage) {
   struct Case {
     const char* name;
     void (*draw)(Canvas&);
@@ -730,36 +718,38 @@ TEST_F(CanvasTest, EveryDrawingBumpsTheVersionAndPresentReachesThePlatform) {
     c.draw(canvas);
     EXPECT_EQ(canvas.GetImage().version, version + 1);
   }
-  EXPECT_EQ(platform.presents, 0);
+  const uint64_t version = canvas.GetImage().version;
+  EXPECT_EQ(canvas.GetImage().presents, 0u);
   canvas.Present();
-  EXPECT_EQ(platform.presents, 1);
+  EXPECT_EQ(canvas.GetImage().presents, 1u);
+  EXPECT_EQ(canvas.GetImage().version, version) << "presenting draws nothing";
 }
 
+// The window shows the canvas's own image, with what was drawn before the
+// present, at the pump after it.
 TEST_F(CanvasTest, PresentShowsTheCanvasImage) {
-  struct Recording final : public test::StubPlatform {
-    void Present(const Image& image) override { shown.push_back(image.pixels); }
-    std::vector<std::vector<uint32_t>> shown;
-  } recording;
-  CairoCanvas c(recording);
-  c.FillBox(0, 0, 10, 10, Colour::Palette(10));
-  c.Present();
-  ASSERT_EQ(recording.shown.size(), 1u);
-  EXPECT_EQ(recording.shown[0], c.GetImage().pixels);
-  EXPECT_EQ(recording.shown[0][0], Packed(kPalette[10]));
+  AttachedImage window;
+  window.Attach(canvas.GetImage());
+  ASSERT_EQ(window.Due(), &canvas.GetImage());
+  canvas.FillBox(0, 0, 10, 10, Colour::Palette(10));
+  canvas.Present();
+  const Image* shown = window.Due();
+  ASSERT_EQ(shown, &canvas.GetImage());
+  EXPECT_TRUE(window.Presented());
+  EXPECT_EQ(shown->pixels[0], Packed(kPalette[10]));
 }
 
 TEST(CanvasDeathTest, PaletteIndexPastFifteenIsAProgramFault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test::FakePlatform p;
   EXPECT_DEATH(
       {
-        CairoCanvas c(p);
+        CairoCanvas c;
         c.DrawText("x", 0, 0, 16, 12);
       },
       "palette");
   EXPECT_DEATH(
       {
-        CairoCanvas c(p);
+        CairoCanvas c;
         c.DrawLine(0, 0, 9, 9, Colour::Palette(200));
       },
       "palette");

@@ -18,11 +18,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 struct PlayScreen : ::testing::Test {
-  test::FakePlatform platform;
-  test::NullCanvas inner{platform};
+  test::NullCanvas inner;
   StringTrace trace;
   RecordingCanvas canvas{inner, trace};
-  Host host{platform, canvas, nullptr};
   GameState g;
 
   // A recall stage of one bar, listening, with full life.
@@ -50,9 +48,11 @@ struct PlayScreen : ::testing::Test {
     g.PatternTicks = input ? 3 * g.Speed * step_ticks : static_cast<int32_t>(len) * step_ticks;
   }
 
-  Lines Draw(uint8_t no_present = 0) {
+  // A frame as the play loop draws it: the drawing, then the slots one older.
+  Lines Draw(NoPresent no_present = kPresentFrame) {
     const size_t from = trace.Text().size();
-    DrawPlayScreen(g, host, no_present);
+    DrawPlayScreen(g, canvas, no_present);
+    AgeSlots(g);
     Lines out;
     std::istringstream in(trace.Text().substr(from));
     for (std::string line; std::getline(in, line);) out.push_back(line);
@@ -246,16 +246,17 @@ TEST_F(PlayScreen, GaugeFillsByTheRoundedLife) {
 
 TEST_F(PlayScreen, PresentsOnlyWhenAskedAndAlive) {
   struct Case {
-    uint8_t no_present;
+    NoPresent no_present;
     float life;
     bool presented;
   };
-  for (const Case& c : {Case{0, 480, true}, Case{1, 480, false}, Case{0, 0.4f, true},
-                        Case{0, 0, false}, Case{0, -100, false}}) {
+  for (const Case& c : {Case{kPresentFrame, 480, true}, Case{kNoPresent, 480, false},
+                        Case{kPresentFrame, 0.4f, true}, Case{kPresentFrame, 0, false},
+                        Case{kPresentFrame, -100, false}}) {
     g.Life = c.life;
     const Lines lines = Draw(c.no_present);
     EXPECT_EQ(lines.back() == "present", c.presented)
-        << "no_present " << int{c.no_present} << " life " << c.life;
+        << "no_present " << static_cast<int>(c.no_present) << " life " << c.life;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "present"), c.presented ? 1 : 0);
   }
 }

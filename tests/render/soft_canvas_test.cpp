@@ -26,7 +26,6 @@
 #include "render/pixels/line_raster.h"
 #include "render/soft/glyph_atlas.h"
 #include "render/soft/text_catalogue.h"
-#include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
 namespace br {
@@ -104,10 +103,10 @@ ReplayRun Replay(const std::string& path, bool soft) {
   const fs::path cwd = fs::current_path();
   fs::current_path(dir.Path());
   NullTrace trace;
-  RunReplay(script, trace, "", Drawing::Always, [&](Platform& platform) -> std::unique_ptr<Canvas> {
+  RunReplay(script, trace, "", Drawing::Always, [&]() -> std::unique_ptr<Canvas> {
     std::unique_ptr<Canvas> inner;
-    if (soft) inner = std::make_unique<SoftCanvas>(platform, Atlas());
-    else inner = std::make_unique<CairoCanvas>(platform);
+    if (soft) inner = std::make_unique<SoftCanvas>(Atlas());
+    else inner = std::make_unique<CairoCanvas>();
     return std::make_unique<CapturingCanvas>(std::move(inner), run.frames, run.texts);
   });
   fs::current_path(cwd);
@@ -189,10 +188,9 @@ TEST(GlyphAtlasTest, TextsLandOnTheSamePixelsAsThePainters) {
   for (const char* t : {"Lv.1", "Lv.255", "Lv.-3", "Lv.2147483647", "2 Combo!", "10 Combo!",
                         "4294967295 Combo!", " Combo!"})
     texts.push_back({t, 12});
-  test::FakePlatform platform;
   for (const CatalogueText& t : texts) {
-    CairoCanvas cairo(platform);
-    SoftCanvas soft(platform, Atlas());
+    CairoCanvas cairo;
+    SoftCanvas soft(Atlas());
     for (Canvas* c : {static_cast<Canvas*>(&cairo), static_cast<Canvas*>(&soft)}) {
       c->DrawBackgroundStrip();
       c->StretchClear(300);
@@ -233,8 +231,7 @@ TEST(GlyphAtlasTest, LettersOutsideTheAtlasAreReportedNotDrawn) {
   EXPECT_FALSE(Atlas().Covers("Lv.7", 30));
   EXPECT_TRUE(Atlas().Covers("Lv.7", 12));
   EXPECT_FALSE(Atlas().Find("記", 12).found);
-  test::FakePlatform platform;
-  SoftCanvas soft(platform, Atlas());
+  SoftCanvas soft(Atlas());
   const std::vector<uint32_t> before = soft.GetImage().pixels;
   testing::internal::CaptureStderr();
   soft.DrawText("QQ", 10, 10, 0, 12);
@@ -341,9 +338,8 @@ TEST(SlantedLineTest, BothCanvasesDrawTheSameLines) {
       {50.25f, 30.75f, 80.5f, 33.1f, 1}, {299.5f, 0.5f, 0.5f, 149.5f, 2},
       {10, 10, std::nanf(""), 40, 1}, {-50, -50, -10, -20, 2},
   };
-  test::FakePlatform platform;
-  CairoCanvas cairo(platform);
-  SoftCanvas soft(platform, Atlas());
+  CairoCanvas cairo;
+  SoftCanvas soft(Atlas());
   for (Canvas* c : {static_cast<Canvas*>(&cairo), static_cast<Canvas*>(&soft)}) {
     c->DrawBackgroundStrip();
     c->StretchClear(300);

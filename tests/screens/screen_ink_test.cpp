@@ -15,7 +15,7 @@
 
 #include "app/replay/script.h"
 #include "app/replay/scripted_platform.h"
-#include "flow/shell.h"
+#include "flow/program.h"
 #include "game/game_state.h"
 #include "game/host.h"
 #include "game/judge.h"
@@ -24,6 +24,7 @@
 #include "render/canvas.h"
 #include "render/play_screen.h"
 #include "sound/midi_output.h"
+#include "store/hiscore_table.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
@@ -121,13 +122,14 @@ class InkProbe final : public Canvas {
 // The whole program from a script, to its close; the texts of its last frame.
 std::vector<InkProbe::TextCall> RunScript(const Script& script) {
   test::TempDir dir;  // no best list from elsewhere reaches the title
-  SilentMidiOutput midi;
-  ScriptedPlatform platform(script, midi, dir.File("hiscore.sav"));
-  CairoCanvas cairo(platform);
+  ScriptedPlatform platform(script, dir.File("hiscore.sav"));
+  CairoCanvas cairo;
   InkProbe probe(cairo);
-  Host host{platform, probe, nullptr};
+  SilentMidiOutput midi;
+  Host host{platform, probe, midi, nullptr};
   GameState g;
-  RunProgram(host, g);
+  HiScoreTable hi;
+  RunProgram(host, g, hi);
   return probe.Calls();
 }
 
@@ -161,11 +163,10 @@ struct PlayState {
 std::vector<InkProbe::TextCall> DrawPlay(const PlayState& s) {
   test::FakePlatform platform;
   SilentMidiOutput midi;
-  CairoCanvas cairo(platform);
+  CairoCanvas cairo;
   InkProbe probe(cairo);
-  Host host{platform, probe, nullptr};
+  Host host{platform, probe, midi, nullptr};
   GameState g;
-  g.MidiOut = &midi;
   SetUpGame(g, host, 0);
   probe.DrawBackgroundStrip();
   g.Clock = 100;
@@ -176,7 +177,8 @@ std::vector<InkProbe::TextCall> DrawPlay(const PlayState& s) {
   g.SlotText[0] = WordOf(Outcome::Perfect);
   g.SlotAge[0] = static_cast<uint8_t>(s.word_age - 1);
   g.SlotCombo[0] = s.combo;
-  DrawPlayScreen(g, host, 1);
+  DrawPlayScreen(g, probe, kNoPresent);
+  AgeSlots(g);
   return probe.Calls();
 }
 

@@ -9,12 +9,13 @@
 
 #include "app/replay/script.h"
 #include "app/replay/scripted_platform.h"
-#include "flow/shell.h"
+#include "flow/program.h"
 #include "game/game_state.h"
 #include "game/host.h"
 #include "render/cairo/cairo_canvas.h"
 #include "render/image.h"
 #include "sound/midi_output.h"
+#include "store/hiscore_table.h"
 #include "support/temp_dir.h"
 
 #ifndef BR_SCREENS_DIR
@@ -60,18 +61,19 @@ TEST(ShownFrames, AScriptedGameOverEndsOnThePlaceAndThePrompt) {
   std::string error;
   ASSERT_TRUE(LoadScript(std::string(BR_SCREENS_DIR) + "/game_over.script", script, error)) << error;
   test::TempDir dir;  // no best list from elsewhere: the game takes the first place
-  SilentMidiOutput midi;
-  ScriptedPlatform platform(script, midi, dir.File("hiscore.sav"));
+  ScriptedPlatform platform(script, dir.File("hiscore.sav"));
   std::vector<std::vector<uint32_t>> frames;
   platform.WriteFramesTo(dir.Path(), [&](const Image& image, const std::string&) {
     frames.push_back(image.pixels);
     return true;
   });
-  CairoCanvas cairo(platform);
+  CairoCanvas cairo;
   PresentNoter canvas(cairo);
-  Host host{platform, canvas, nullptr};
+  SilentMidiOutput midi;
+  Host host{platform, canvas, midi, nullptr};
   GameState g;
-  RunProgram(host, g);
+  HiScoreTable hi;
+  RunProgram(host, g, hi);
 
   ASSERT_FALSE(frames.empty());
   ASSERT_FALSE(canvas.presented.empty());

@@ -35,11 +35,11 @@ using Status = HiScoreFileRead::Status;
 constexpr uid_t kPlayerWhenRoot = 65534;
 constexpr uid_t kOtherUser = 65533;
 
-GameState TableWith(int32_t first_score) {
-  GameState g;
-  g.HiScore[0][0] = first_score;
-  g.HiLevel[0][0] = 3;
-  return g;
+HiScoreTable TableWith(int32_t first_score) {
+  HiScoreTable t;
+  t.HiScore[0][0] = first_score;
+  t.HiLevel[0][0] = 3;
+  return t;
 }
 const std::string kOldText = HiScoreText(TableWith(4800));
 const std::string kNewText = HiScoreText(TableWith(9600));

@@ -42,33 +42,33 @@ std::string AtPositions(const std::vector<int>& positions) {
 std::string Field(int32_t v) { return ScrambleDigits(ToBinaryDigits(v)); }
 
 // The eighteen entries in the order of the file: per mode its scores, then its levels.
-Entries EntriesOf(const GameState& g) {
+Entries EntriesOf(const HiScoreTable& t) {
   Entries e{};
   for (int mode = 0; mode < 3; ++mode) {
     for (int rank = 0; rank < 3; ++rank) {
-      e[mode * 6 + rank] = g.HiScore[mode][rank];
-      e[mode * 6 + 3 + rank] = g.HiLevel[mode][rank];
+      e[mode * 6 + rank] = t.HiScore[mode][rank];
+      e[mode * 6 + 3 + rank] = t.HiLevel[mode][rank];
     }
   }
   return e;
 }
 
-GameState StateWith(const Entries& e) {
-  GameState g;
+HiScoreTable TableWith(const Entries& e) {
+  HiScoreTable t;
   for (int mode = 0; mode < 3; ++mode) {
     for (int rank = 0; rank < 3; ++rank) {
-      g.HiScore[mode][rank] = e[mode * 6 + rank];
-      g.HiLevel[mode][rank] = e[mode * 6 + 3 + rank];
+      t.HiScore[mode][rank] = e[mode * 6 + rank];
+      t.HiLevel[mode][rank] = e[mode * 6 + 3 + rank];
     }
   }
-  return g;
+  return t;
 }
 
 // Distinct values, the largest one included, so that a misplaced entry shows.
 const Entries kSample = {98765, 4321, 480, 12, 7, 3, 2147483647, 1000, 0,
                          40, 9, 1, 65536, 65535, 2, 300, 255, 5};
 
-std::string SampleText() { return HiScoreText(StateWith(kSample)); }
+std::string SampleText() { return HiScoreText(TableWith(kSample)); }
 
 // The file's text with a separator between its eighteen fields.
 std::string SampleJoined(const std::string& separator) {
@@ -230,7 +230,7 @@ TEST(EncodingDeathTest, DigitsWithoutAPlaceInTheTableStopTheProgram) {
 }
 
 TEST_F(StoreFileTest, AllZeroListIsSixLinesOfThreeZeroFields) {
-  ASSERT_TRUE(SaveHiScores(GameState{}, path_));
+  ASSERT_TRUE(SaveHiScores(HiScoreTable{}, path_));
   const std::string zero(1, ScrambleTable[34]);
   std::string expected;
   for (int line = 0; line < 6; ++line) expected += zero + "," + zero + "," + zero + "\r\n";
@@ -239,14 +239,14 @@ TEST_F(StoreFileTest, AllZeroListIsSixLinesOfThreeZeroFields) {
 }
 
 TEST_F(StoreFileTest, LinesHoldEachModesScoresThenItsLevels) {
-  GameState g;
-  g.HiScore[0][1] = 1;
-  g.HiLevel[0][2] = 2;
-  g.HiScore[1][0] = 3;
-  g.HiLevel[1][1] = 5;
-  g.HiScore[2][2] = 480;
-  g.HiLevel[2][0] = 2147483647;
-  ASSERT_TRUE(SaveHiScores(g, path_));
+  HiScoreTable t;
+  t.HiScore[0][1] = 1;
+  t.HiLevel[0][2] = 2;
+  t.HiScore[1][0] = 3;
+  t.HiLevel[1][1] = 5;
+  t.HiScore[2][2] = 480;
+  t.HiLevel[2][0] = 2147483647;
+  ASSERT_TRUE(SaveHiScores(t, path_));
 
   std::vector<std::vector<std::string>> lines;
   std::istringstream in(ReadBytes(path_));
@@ -268,11 +268,11 @@ TEST_F(StoreFileTest, LinesHoldEachModesScoresThenItsLevels) {
 }
 
 TEST_F(StoreFileTest, LoadGivesBackWhatWasSavedAndSavesTheSameBytes) {
-  ASSERT_TRUE(SaveHiScores(StateWith(kSample), path_));
+  ASSERT_TRUE(SaveHiScores(TableWith(kSample), path_));
   const std::string first = ReadBytes(path_);
   EXPECT_EQ(first.size(), 24 + SampleJoined("").size());
 
-  GameState loaded;
+  HiScoreTable loaded;
   LoadHiScores(loaded, path_);
   EXPECT_EQ(EntriesOf(loaded), kSample);
 
@@ -282,11 +282,11 @@ TEST_F(StoreFileTest, LoadGivesBackWhatWasSavedAndSavesTheSameBytes) {
 }
 
 TEST_F(StoreFileTest, SaveReplacesTheOldList) {
-  ASSERT_TRUE(SaveHiScores(StateWith(kSample), path_));
+  ASSERT_TRUE(SaveHiScores(TableWith(kSample), path_));
   Entries other{};
   other[4] = 77;
-  ASSERT_TRUE(SaveHiScores(StateWith(other), path_));
-  GameState loaded = StateWith(kSample);
+  ASSERT_TRUE(SaveHiScores(TableWith(other), path_));
+  HiScoreTable loaded = TableWith(kSample);
   LoadHiScores(loaded, path_);
   EXPECT_EQ(EntriesOf(loaded), other);
   EXPECT_EQ(Names(), std::set<std::string>{"hiscore.sav"});
@@ -338,12 +338,12 @@ TEST(LoadFromBytesTest, DamagedTextsReadFieldByField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    GameState g;
+    HiScoreTable t;
     Entries nines;
     nines.fill(99);
-    g = StateWith(nines);
-    LoadHiScoresFromBytes(g, c.text);
-    EXPECT_EQ(EntriesOf(g), c.expected);
+    t = TableWith(nines);
+    LoadHiScoresFromBytes(t, c.text);
+    EXPECT_EQ(EntriesOf(t), c.expected);
   }
 }
 
@@ -351,16 +351,16 @@ TEST_F(StoreFileTest, HugeFileIsReadOnlyAsFarAsItsFields) {
   // Well-formed fields, then 64 MiB of NUL bytes (sparse, so cheap to make).
   WriteBytes(path_, SampleText());
   ASSERT_EQ(truncate(path_.c_str(), off_t{1} << 26), 0);
-  GameState g;
-  LoadHiScores(g, path_);
-  EXPECT_EQ(EntriesOf(g), kSample);
+  HiScoreTable t;
+  LoadHiScores(t, path_);
+  EXPECT_EQ(EntriesOf(t), kSample);
 
   // A first field of a megabyte: it reads 0, and so does everything behind
   // it, which lies past the prefix that a load reads at all.
   WriteBytes(path_, std::string(1 << 20, ScrambleTable[34]) + "," + SampleText());
-  g = StateWith(kSample);
-  LoadHiScores(g, path_);
-  EXPECT_EQ(EntriesOf(g), Entries{});
+  t = TableWith(kSample);
+  LoadHiScores(t, path_);
+  EXPECT_EQ(EntriesOf(t), Entries{});
 }
 
 TEST_F(StoreFileTest, ExistsOnlyForAnOrdinaryFile) {
@@ -373,19 +373,19 @@ TEST_F(StoreFileTest, ExistsOnlyForAnOrdinaryFile) {
 }
 
 TEST_F(StoreFileTest, NoFileLeavesTheTable) {
-  GameState g = StateWith(kSample);
-  LoadHiScores(g, path_);
-  EXPECT_EQ(EntriesOf(g), kSample);
+  HiScoreTable t = TableWith(kSample);
+  LoadHiScores(t, path_);
+  EXPECT_EQ(EntriesOf(t), kSample);
 }
 
 TEST_F(StoreFileTest, DirectoryAtThePathIsNeitherReadNorReplaced) {
   fs::create_directory(path_);
-  GameState g = StateWith(kSample);
-  LoadHiScores(g, path_);
-  EXPECT_EQ(EntriesOf(g), kSample);
+  HiScoreTable t = TableWith(kSample);
+  LoadHiScores(t, path_);
+  EXPECT_EQ(EntriesOf(t), kSample);
 
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(SaveHiScores(g, path_));
+  EXPECT_FALSE(SaveHiScores(t, path_));
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("could not save the best list to " + path_), std::string::npos) << err;
@@ -397,15 +397,15 @@ TEST_F(StoreFileTest, FifoAtThePathDoesNotHangTheLoad) {
   ASSERT_EQ(mkfifo(path_.c_str(), 0644), 0);
   EXPECT_FALSE(HiScoreFileExists(path_));
   alarm(10);  // a blocking open would end the test here
-  GameState g = StateWith(kSample);
-  LoadHiScores(g, path_);
+  HiScoreTable t = TableWith(kSample);
+  LoadHiScores(t, path_);
   alarm(0);
-  EXPECT_EQ(EntriesOf(g), kSample);
+  EXPECT_EQ(EntriesOf(t), kSample);
 }
 
 TEST_F(StoreFileTest, SaveIntoMissingDirectoryFailsAndCreatesNothing) {
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(SaveHiScores(StateWith(kSample), (dir_ / "gone" / "hiscore.sav").string()));
+  EXPECT_FALSE(SaveHiScores(TableWith(kSample), (dir_ / "gone" / "hiscore.sav").string()));
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_TRUE(Names().empty());
@@ -414,7 +414,7 @@ TEST_F(StoreFileTest, SaveIntoMissingDirectoryFailsAndCreatesNothing) {
 // A write that stops part way, as on a full disk: the file size limit makes
 // the kernel refuse the bytes past it.
 TEST_F(StoreFileTest, FailedWriteKeepsTheOldFileWhole) {
-  ASSERT_TRUE(SaveHiScores(StateWith(kSample), path_));
+  ASSERT_TRUE(SaveHiScores(TableWith(kSample), path_));
   const std::string old_bytes = ReadBytes(path_);
   const int code = InChild([&] {
     signal(SIGXFSZ, SIG_IGN);
@@ -423,7 +423,7 @@ TEST_F(StoreFileTest, FailedWriteKeepsTheOldFileWhole) {
     // Through a pipe: the limit holds for a capture file as well.
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0 || dup2(pipe_fds[1], STDERR_FILENO) < 0) return 2;
-    const bool saved = SaveHiScores(GameState{}, path_);
+    const bool saved = SaveHiScores(HiScoreTable{}, path_);
     close(pipe_fds[1]);
     close(STDERR_FILENO);
     std::string err(256, '\0');
@@ -442,7 +442,7 @@ TEST_F(StoreFileTest, ReadOnlyDirectoryKeepsTheOldFile) {
   const fs::path ro = dir_ / "ro";
   fs::create_directory(ro);
   const std::string path = (ro / "hiscore.sav").string();
-  ASSERT_TRUE(SaveHiScores(StateWith(kSample), path));
+  ASSERT_TRUE(SaveHiScores(TableWith(kSample), path));
   const std::string old_bytes = ReadBytes(path);
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
@@ -451,7 +451,7 @@ TEST_F(StoreFileTest, ReadOnlyDirectoryKeepsTheOldFile) {
     if (!DropRoot()) return kCannotDropRoot;
     if (access(ro.c_str(), W_OK) == 0) return kCannotDropRoot;
     ::testing::internal::CaptureStderr();
-    const bool saved = SaveHiScores(GameState{}, path);
+    const bool saved = SaveHiScores(HiScoreTable{}, path);
     ::testing::internal::GetCapturedStderr();
     return saved ? 3 : 0;
   });
@@ -464,15 +464,15 @@ TEST_F(StoreFileTest, ReadOnlyDirectoryKeepsTheOldFile) {
 }
 
 TEST_F(StoreFileTest, UnreadableFileLeavesTheTable) {
-  ASSERT_TRUE(SaveHiScores(GameState{}, path_));
+  ASSERT_TRUE(SaveHiScores(HiScoreTable{}, path_));
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(path_, fs::perms::none);
   const int code = InChild([&] {
     if (!DropRoot()) return kCannotDropRoot;
     if (access(path_.c_str(), R_OK) == 0) return kCannotDropRoot;
-    GameState g = StateWith(kSample);
-    LoadHiScores(g, path_);
-    return EntriesOf(g) == kSample ? 0 : 3;
+    HiScoreTable t = TableWith(kSample);
+    LoadHiScores(t, path_);
+    return EntriesOf(t) == kSample ? 0 : 3;
   });
   if (code == kCannotDropRoot) GTEST_SKIP() << "cannot make the file unreadable for this process";
   EXPECT_EQ(code, 0);
@@ -481,7 +481,7 @@ TEST_F(StoreFileTest, UnreadableFileLeavesTheTable) {
 // A list of which fields cannot be read would be replaced by zeros at the
 // next save: the title's read says so, and then the save goes on as ever.
 TEST_F(StoreFileTest, TheTitleSaysWhenFieldsOfTheListCannotBeRead) {
-  const std::string good = HiScoreText(StateWith(kSample));
+  const std::string good = HiScoreText(TableWith(kSample));
   std::string three_bad = good;
   for (size_t field : {0, 4, 17}) {
     size_t at = 0;
@@ -494,7 +494,7 @@ TEST_F(StoreFileTest, TheTitleSaysWhenFieldsOfTheListCannotBeRead) {
     std::string said;  // after the path
   } cases[] = {
       {"the game's own list", good, ""},
-      {"the game's own list of zeros", HiScoreText(GameState{}), ""},
+      {"the game's own list of zeros", HiScoreText(HiScoreTable{}), ""},
       {"all NUL bytes", std::string(666, '\0'),
        " is not a best list (none of its 18 fields can be read); the next save replaces it\n"},
       {"text of another program", "[scores]\nalice=100\n",
@@ -515,8 +515,8 @@ TEST_F(StoreFileTest, TheTitleSaysWhenFieldsOfTheListCannotBeRead) {
     EXPECT_EQ(read.status, HiScoreFileRead::Status::Read);
     EXPECT_EQ(read.bytes, c.bytes);
     // The save then writes its table over it, as for any list.
-    EXPECT_TRUE(SaveHiScores(GameState{}, path_));
-    EXPECT_EQ(ReadBytes(path_), HiScoreText(GameState{}));
+    EXPECT_TRUE(SaveHiScores(HiScoreTable{}, path_));
+    EXPECT_EQ(ReadBytes(path_), HiScoreText(HiScoreTable{}));
   }
 }
 
@@ -529,7 +529,7 @@ TEST_F(StoreFileTest, LeftoverTemporariesGoWithTheNextSave) {
                                            "hiscore.sav.tmp-12-x"};
   for (const auto& name : leftovers) WriteBytes((dir_ / name).string(), "half a list");
   for (const auto& name : others) WriteBytes((dir_ / name).string(), "not ours");
-  ASSERT_TRUE(SaveHiScores(StateWith(kSample), path_));
+  ASSERT_TRUE(SaveHiScores(TableWith(kSample), path_));
   EXPECT_EQ(ReadBytes(path_), SampleText());
   std::set<std::string> expected(others.begin(), others.end());
   expected.insert("hiscore.sav");
@@ -540,14 +540,14 @@ TEST_F(StoreFileTest, LeftoverTemporariesGoWithTheNextSave) {
 TEST_F(StoreFileTest, DefaultPathIsInTheCurrentDirectory) {
   const fs::path old_cwd = fs::current_path();
   fs::current_path(dir_);
-  const bool saved = SaveHiScores(StateWith(kSample));
+  const bool saved = SaveHiScores(TableWith(kSample));
   const bool exists = HiScoreFileExists();
-  GameState g;
-  LoadHiScores(g);
+  HiScoreTable t;
+  LoadHiScores(t);
   fs::current_path(old_cwd);
   EXPECT_TRUE(saved);
   EXPECT_TRUE(exists);
-  EXPECT_EQ(EntriesOf(g), kSample);
+  EXPECT_EQ(EntriesOf(t), kSample);
   EXPECT_EQ(Names(), std::set<std::string>{"hiscore.sav"});
 }
 

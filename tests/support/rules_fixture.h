@@ -10,7 +10,6 @@
 namespace br::test {
 
 struct RulesFixture {
-
   FakePlatform platform;
   NullCanvas canvas;
   Host host{platform, canvas, platform.midi, nullptr};

@@ -181,14 +181,14 @@ TEST_F(WindowTest, HasCaptionFixedClientAreaAndIcon) {
   EXPECT_EQ(WindowPixels({{0, 0}, {299, 149}, {150, 75}}), std::vector<Rgb>(3, Rgb{187, 187, 187}));
 }
 
-TEST_F(WindowTest, PresentedImageReachesTheWindow) {
+TEST_F(WindowTest, ImageShownNowReachesTheWindow) {
   Image image;
   Paint(image, {10, 20, 30});
   const std::vector<std::pair<int, int>> points = {{0, 0}, {299, 0}, {0, 149}, {299, 149}, {150, 75}};
   const std::vector<Rgb> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {1, 2, 3}};
   for (size_t i = 0; i < points.size(); ++i)
     PaintAt(image, points[i].first, points[i].second, colours[i]);
-  platform_->Present(image);  // no pump: Present alone puts it on screen
+  platform_->ShowNow(image);  // no pump: ShowNow alone puts it on screen
   EXPECT_EQ(WindowPixels(points), colours);
   EXPECT_EQ(WindowPixel(1, 1), (Rgb{10, 20, 30}));
 }
@@ -199,7 +199,7 @@ TEST_F(WindowTest, PresentOfTheAttachedImageLeavesTheDisplayToTheNextPump) {
   platform_->AttachImage(image);
   platform_->PumpEvents(0);
   Paint(image, {70, 80, 90});
-  platform_->Present(image);  // no round trip to the display inside the frame
+  ++image.presents;  // as a canvas presents: no round trip to the display inside the frame
   EXPECT_EQ(WindowPixel(100, 100), (Rgb{40, 50, 60}));
   platform_->PumpEvents(0);
   EXPECT_EQ(WindowPixel(100, 100), (Rgb{70, 80, 90}));
@@ -294,7 +294,7 @@ TEST_F(WindowTest, ScaledScreenshotIsBlocksOfTheImage) {
   for (Case c : {Case{kLargeScreen, 3, 8}, Case{"2560x1440x16", 2, 5}}) {
     SCOPED_TRACE(std::string(c.screen) + " at scale " + std::to_string(c.scale));
     ASSERT_NO_FATAL_FAILURE(UseScreen(c.screen, DesktopSettings{c.scale}));
-    platform_->Present(image);
+    platform_->ShowNow(image);
     int width = 0, height = 0;
     const std::vector<Rgb> shot = WindowImage(&width, &height);
     ASSERT_EQ(width, Image::kWidth * c.scale);
@@ -345,7 +345,6 @@ TEST_F(WindowTest, WindowGivenAnotherSizeShowsWhatFits) {
     ASSERT_EQ(resized.status, 0) << resized.text;
     ASSERT_TRUE(Contains(X("xwininfo -id").text, "Width: " + std::to_string(c.width) + "\n"));
     for (int i = 0; i < 3; ++i) platform_->PumpEvents(0);
-    platform_->Present(image);
     EXPECT_EQ(WindowPixel(c.width - 1, c.height - 1),
               (c.width < Image::kWidth ? Rgb{0, 128, 128} : Rgb{187, 187, 187}));
     EXPECT_EQ(WindowPixel(5, 5), (Rgb{0, 128, 128}));

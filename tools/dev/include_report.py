@@ -1,22 +1,21 @@
 #!/usr/bin/env python3
 """Counts the includes that go up the folder stack, and the include cycles.
 
-usage: tools/dev/include_report.py [SRC_DIR [BUILD_DIR]]   (defaults: src, build)
-The folders rank sound < game < store < render < app (a subfolder with its
-folder); an upward include is a quoted include from a file to a header of a
-higher folder. With a configured BUILD_DIR, those made by the flow library
-(br_flow, whose links allow them) are told apart from the rest. Cycles are
-counted among headers (a header that includes itself through others), among
-the files of one name (x.h with x.cpp), and among the top folders.
+usage: tools/dev/include_report.py [--check] [SRC_DIR]   (default: src)
+The folders rank base < sound < store < game < render < flow < app (a
+subfolder with its folder); an upward include is a quoted include from a file
+to a header of a higher folder. Cycles are counted among headers (a header
+that includes itself through others), among the files of one name (x.h with
+x.cpp), and among the top folders. With --check, exits 1 when there is an
+upward include or a folder cycle.
 """
 import itertools
-import json
 import re
 import sys
 from collections import Counter, defaultdict
 from pathlib import Path
 
-RANK = {"sound": 0, "game": 1, "store": 2, "render": 3, "app": 4}
+RANK = {"base": 0, "sound": 1, "store": 2, "game": 3, "render": 4, "flow": 5, "app": 6}
 
 
 def includes(src):
@@ -81,27 +80,21 @@ def simple_cycles(graph):
 
 
 def main():
-    src = Path(sys.argv[1] if len(sys.argv) > 1 else "src")
-    build = Path(sys.argv[2] if len(sys.argv) > 2 else "build")
-    flow = set()
-    layers = build / "layers" / "layers.json"
-    if layers.exists():
-        flow = {Path(h).with_suffix("").as_posix() for h in json.loads(layers.read_text())["br_flow"]["headers"]}
+    args = sys.argv[1:]
+    check = "--check" in args
+    args = [a for a in args if a != "--check"]
+    src = Path(args[0] if args else "src")
 
     found = includes(src)
-    up, up_outside = Counter(), Counter()
+    up = Counter()
     for f, heads in found.items():
         for h in heads:
             a, b = top(f), top(h)
             if a in RANK and b in RANK and RANK[b] > RANK[a]:
                 up[f"{a} -> {b}"] += 1
-                if Path(f).with_suffix("").as_posix() not in flow:
-                    up_outside[f"{a} -> {b}"] += 1
     print(f"upward includes: {sum(up.values())}")
     for edge, n in sorted(up.items()):
         print(f"  {edge}: {n}")
-    if layers.exists():
-        print(f"upward includes outside br_flow: {sum(up_outside.values())}")
 
     headers = {f: [h for h in heads if h.endswith(".h")] for f, heads in found.items() if f.endswith(".h")}
     print(f"header include cycles: {len(strongly_connected(headers))}")
@@ -120,13 +113,10 @@ def main():
     print(f"folder cycles: {len(cycles)}")
     for c in cycles:
         print("  " + " -> ".join(c + [c[0]]))
-    if layers.exists():
-        rest = defaultdict(set)
-        for f, heads in found.items():
-            if Path(f).with_suffix("").as_posix() not in flow:
-                rest[top(f)] |= {top(h) for h in heads} - {top(f)}
-        print(f"folder cycles without the includes of br_flow: {len(simple_cycles(rest))}")
-    return 0
+    unknown = sorted({top(f) for f in found} - set(RANK))
+    if unknown:
+        print(f"folders with no rank: {', '.join(unknown)}")
+    return 1 if check and (up or cycles or unknown) else 0
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // Frame pacing of the desktop platform on a real window: frames of the
 // shell's frame wait (FramePacer) plus a small draw, six key reads and a
-// Present, as the play loop runs them; then a stretch of the Space wait's
+// present, as the play loop runs them (the frame reaches the window at the
+// next wait's first pump); then a stretch of the Space wait's
 // pump-and-read loop. Prints the frame period and the CPU share. The game
 // beside a bare window is measured by tools/measure/measure.py.
 //   xvfb-run -a ./br_frame_pacing [frames]
@@ -17,8 +18,8 @@
 #include <vector>
 
 #include "app/desktop/desktop_platform.h"
+#include "flow/program.h"
 #include "flow/shell.h"
-#include "game/game_state.h"
 #include "game/host.h"
 #include "render/blank_canvas.h"
 #include "render/image.h"
@@ -81,17 +82,12 @@ int main(int argc, char** argv) {
   br::DesktopPlatform platform(std::make_unique<br::SilentMidiOutput>());
   br::Image image;
   platform.AttachImage(image);
-  br::BlankCanvas canvas(platform);
-  br::Host host{platform, canvas, nullptr};
-  br::GameState g;
-  g.MidiOut = &platform.Midi();
+  br::BlankCanvas canvas;
+  br::Host host{platform, canvas, platform.Midi(), nullptr};
   br::FramePacer pacer;
   // A close request ends the run where it stands.
-  try {
-    for (int i = 0; i < 20; ++i) pacer.WaitFrame(host, g);  // let the window settle
-  } catch (const br::ProgramEnd&) {
-    return 0;
-  }
+  for (int i = 0; i < 20; ++i)  // let the window settle
+    if (!br::RunToEnd(host, pacer.WaitFrame(host))) return 0;
 
   const int stalls = StallsOverHalfAMillisecond(std::chrono::milliseconds(2000));
 
@@ -102,16 +98,12 @@ int main(int argc, char** argv) {
   Clock::time_point last = t0;
   for (int f = 0; f < frames; ++f) {
     const Clock::time_point wait_start = Clock::now();
-    try {
-      pacer.WaitFrame(host, g);
-    } catch (const br::ProgramEnd&) {
-      return 0;
-    }
+    if (!br::RunToEnd(host, pacer.WaitFrame(host))) return 0;
     const Clock::time_point wait_end = Clock::now();
     for (int k = 0; k < 2; ++k)
       for (br::Key key : {br::Key::Space, br::Key::F, br::Key::J}) platform.KeyDown(key);
     DrawFrame(image, f);
-    platform.Present(image);
+    ++image.presents;  // as Canvas::Present marks it
     const Clock::time_point now = Clock::now();
     periods.push_back(Seconds(now - last) * 1e3);
     waits.push_back(Seconds(wait_end - wait_start) * 1e3);

@@ -179,6 +179,10 @@ bool DesktopPlatform::PumpEvents(int32_t ms_left) {
   while (SDL_PollEvent(&event) != 0) Handle(event);
   if (close_requested_) return true;
 
+  // The attached image goes out here, at the start of the frame's wait: on a
+  // busy machine the display's reply can take milliseconds, which inside the
+  // wait are made up by the frame pacer, and inside the frame's work would
+  // slow the music.
   if (const Image* due = image_.Due(repaint_)) {
     presenter_->Show(*due);
   } else if (repaint_ && image_.Get() == nullptr) {
@@ -200,10 +204,6 @@ bool DesktopPlatform::KeyDown(Key key) {
   return down;
 }
 
-// The attached image goes out with the next pump, at the start of the frame's
-// wait: on a busy machine the display's reply can take milliseconds, which
-// inside the wait are made up by the frame pacer, and inside the frame's work
-// would slow the music.
 void DesktopPlatform::ShowNow(const Image& image) { presenter_->Show(image); }
 
 void DesktopPlatform::Reseed() {

@@ -7,6 +7,10 @@
 namespace br {
 namespace {
 
+// One palette index (0-15) per pixel, or kIconClear where the icon is see-through.
+constexpr uint8_t kIconClear = 0xff;
+using IconIndices = std::array<uint8_t, kIconSize * kIconSize>;
+
 // A hex digit is a palette index, '.' is see-through.
 constexpr std::string_view kIconRows[kIconSize] = {
     ".......000000000000000000.......",
@@ -60,8 +64,6 @@ constexpr bool RowsAreWellFormed() {
 }
 static_assert(RowsAreWellFormed(), "every icon row is 32 hex digits or dots");
 
-}  // namespace
-
 IconIndices WindowIconIndices() {
   IconIndices out{};
   for (int y = 0; y < kIconSize; ++y)
@@ -69,6 +71,8 @@ IconIndices WindowIconIndices() {
       out[static_cast<size_t>(y * kIconSize + x)] = static_cast<uint8_t>(IndexOf(kIconRows[y][x]));
   return out;
 }
+
+}  // namespace
 
 std::array<uint32_t, kIconSize * kIconSize> WindowIconArgb() {
   const IconIndices indices = WindowIconIndices();

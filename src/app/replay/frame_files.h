@@ -11,7 +11,6 @@
 
 namespace br {
 
-
 // As the desktop window: the attached image reaches the window at a pump
 // (AttachedImage).
 class FrameFiles {

@@ -8,10 +8,12 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/replay/journal_replay.h"
 #include "app/record/output_file.h"
 #include "app/record/same_file.h"
@@ -32,20 +34,53 @@ constexpr const char* kUsage =
     "usage: beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT\n"
     "       beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] JOURNAL\n";
 
-constexpr const char* kHelp =
-    "Plays the whole game against a SCRIPT of keys, clock and closing, or again\n"
-    "against the JOURNAL that 'beatrecall --record' wrote, and writes its trace.\n\n"
-    "  --trace FILE   write the trace to FILE instead of standard output\n"
-    "  --frames DIR   write each image the window would show as DIR/000001.png, ...\n"
-    "  --glyphs FILE  draw the frames with the web page's canvas and this glyph atlas\n"
-    "  -h, --help     print this help and exit\n"
-    "  -V, --version  print the version and exit\n\n"
-    "A file whose first line begins 'beatrecall-journal' is a journal; anything\n"
-    "else is a script. See beatrecall-replay(1).\n";
+struct RunnerOptions {
+  std::string trace_path, frames_dir, glyphs_path;
+  bool help = false, version = false;
+};
+
+template <std::string RunnerOptions::*field>
+std::string TakePath(RunnerOptions& o, std::string_view value) {
+  o.*field = value;
+  return {};
+}
+std::string TakeHelp(RunnerOptions& o, std::string_view) {
+  o.help = true;
+  return {};
+}
+std::string TakeVersion(RunnerOptions& o, std::string_view) {
+  o.version = true;
+  return {};
+}
+
+constexpr br::CommandLineRow<RunnerOptions> kOptions[] = {
+    {"--trace", nullptr, "FILE", "write the trace to FILE instead of standard output",
+     TakePath<&RunnerOptions::trace_path>},
+    {"--frames", nullptr, "DIR", "write each image the window would show as DIR/000001.png, ...",
+     TakePath<&RunnerOptions::frames_dir>},
+    {"--glyphs", nullptr, "FILE", "draw the frames with the web page's canvas and this glyph atlas",
+     TakePath<&RunnerOptions::glyphs_path>},
+    {"--help", "-h", nullptr, "print this help and exit", TakeHelp},
+    {"--version", "-V", nullptr, "print the version and exit", TakeVersion},
+};
+
+std::string HelpText() {
+  return "Plays the whole game against a SCRIPT of keys, clock and closing, or again\n"
+         "against the JOURNAL that 'beatrecall --record' wrote, and writes its trace.\n\n" +
+         br::CommandLineHelp(std::span<const br::CommandLineRow<RunnerOptions>>(kOptions)) +
+         "\nA file whose first line begins 'beatrecall-journal' is a journal; anything\n"
+         "else is a script. See beatrecall-replay(1).\n";
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "beatrecall-replay: %s\n", message.c_str());
   return 2;
+}
+
+// The usage lines first, for a command line that is not the runner's.
+int Usage(const std::string& message) {
+  std::fputs(kUsage, stderr);
+  return Fail(message);
 }
 
 // The glyph atlas at path; none, with the reason, when it cannot be read.
@@ -65,40 +100,35 @@ std::optional<br::GlyphAtlas> ReadAtlas(const std::string& path, std::string& er
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string trace_path, frames_dir, glyphs_path, script_path;
-  bool have_trace = false, have_frames = false, have_glyphs = false, have_script = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version") {
-      if (arg == "-h" || arg == "--help") {
-        std::fputs(kUsage, stdout);
-        std::fputs(kHelp, stdout);
-      } else {
-        std::fputs("beatrecall-replay " BR_VERSION "\n", stdout);
-      }
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (arg == "--trace" || arg == "--frames" || arg == "--glyphs") {
-      bool& seen = arg == "--trace" ? have_trace : arg == "--frames" ? have_frames : have_glyphs;
-      if (seen) return Fail(std::string(arg) + " given twice");
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') return Fail(std::string(arg) + " needs a value");
-      (arg == "--trace" ? trace_path : arg == "--frames" ? frames_dir : glyphs_path) = argv[++i];
-      seen = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fputs(kUsage, stderr);
-      return Fail("unknown option '" + std::string(arg) + "'");
-    } else if (have_script) {
-      std::fputs(kUsage, stderr);
-      return Fail("only one script, got '" + script_path + "' and '" + std::string(arg) + "'");
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string_view> operands;
+  RunnerOptions options;
+  std::vector<bool> given;
+  const std::string bad = br::ReadCommandLine(std::span<const br::CommandLineRow<RunnerOptions>>(kOptions),
+                                              std::span<const std::string_view>(args),
+                                              {&operands, true}, options, given);
+  if (bad.empty() && (options.help || options.version)) {
+    if (options.help) {
+      std::fputs(kUsage, stdout);
+      std::fputs(HelpText().c_str(), stdout);
     } else {
-      script_path = arg;
-      have_script = true;
+      std::fputs("beatrecall-replay " BR_VERSION "\n", stdout);
     }
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  if (!have_script) {
+  if (bad.empty() && operands.size() > 1)
+    return Usage("only one script, got '" + std::string(operands[0]) + "' and '" +
+                 std::string(operands[1]) + "'");
+  if (!bad.empty()) return bad.starts_with("unknown option") ? Usage(bad) : Fail(bad);
+  if (operands.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  const std::string script_path(operands[0]);
+  const std::string& trace_path = options.trace_path;
+  const std::string& frames_dir = options.frames_dir;
+  const std::string& glyphs_path = options.glyphs_path;
+  const bool have_trace = given[0], have_frames = given[1], have_glyphs = given[2];
 
   // A bad script or journal writes nothing at all, not even an empty trace
   // file. A journal is checked whole here and read again to replay it.

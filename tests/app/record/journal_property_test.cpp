@@ -154,7 +154,7 @@ TEST(RecordingPlatform, RandomSessionsReplayFromTheirJournalsAnswerForAnswer) {
 
     SessionAnswers inner(session);
     StringTrace journal;
-    RecordingPlatform recorder(inner, &journal, inner.midi);
+    RecordingPlatform recorder(inner, &journal);
     AskAll(recorder, session, where + " (recording)");
     recorder.End();
     ASSERT_FALSE(HasFatalFailure());
@@ -164,7 +164,7 @@ TEST(RecordingPlatform, RandomSessionsReplayFromTheirJournalsAnswerForAnswer) {
     std::string error;
     ASSERT_TRUE(CheckJournal(check, "j", summary, error)) << where << ": " << error;
     JournalLines lines(journal.Text());
-    JournalPlatform replay(lines, "j", summary, inner.midi);
+    JournalPlatform replay(lines, "j", summary);
     try {
       AskAll(replay, session, where + " (replay)");
       replay.Finish();

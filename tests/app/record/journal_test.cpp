@@ -230,6 +230,10 @@ class ScriptedAnswers final : public test::StubPlatform {
     composed = compose(file);
     return true;
   }
+  bool TakeHiScoreLock() override {
+    ++lock_asks;
+    return lock_free;
+  }
 
   template <typename T>
   static T Pop(std::deque<T>& q) {
@@ -244,6 +248,8 @@ class ScriptedAnswers final : public test::StubPlatform {
   std::vector<Key> keys_read;
   HiScoreFileRead file{HiScoreFileRead::Status::Read, "old", ""};
   std::string composed;
+  bool lock_free = true;
+  int lock_asks = 0;
 };
 
 TEST(RecordingPlatform, PassesEveryAnswerOnAndJournalsItInOrder) {
@@ -253,8 +259,7 @@ TEST(RecordingPlatform, PassesEveryAnswerOnAndJournalsItInOrder) {
   inner.keys = {true, false};
   inner.randoms = {0.3, 0.99};
   StringTrace journal;
-  test::CollectingMidi midi;
-  RecordingPlatform p(inner, &journal, midi);
+  RecordingPlatform p(inner, &journal);
 
   EXPECT_EQ(p.TickCount(), 10u);
   EXPECT_FALSE(p.PumpEvents(25));
@@ -272,8 +277,14 @@ TEST(RecordingPlatform, PassesEveryAnswerOnAndJournalsItInOrder) {
   EXPECT_EQ(p.TickCount(), 11u);
   EXPECT_EQ(p.Random(), 0.99);
   EXPECT_EQ(p.TickCount(), 4294967295u);
+  // The lock's answer is the page's, not an input of the game's: passed on,
+  // never journalled.
+  inner.lock_free = false;
+  EXPECT_FALSE(p.TakeHiScoreLock());
+  inner.lock_free = true;
+  EXPECT_TRUE(p.TakeHiScoreLock());
+  EXPECT_EQ(inner.lock_asks, 2);
   EXPECT_TRUE(p.PumpEvents(-1));
-  EXPECT_EQ(&p.Midi(), &midi);
   p.End();
 
   EXPECT_EQ(inner.keys_read, (std::vector<Key>{Key::F, Key::J}));
@@ -323,7 +334,7 @@ TEST(RecordingPlatform, ARunOfOnePairIsWrittenOnceAndRepeated) {
       if (a[0] == 'k') inner.keys.push_back(a[1] == '1');
     }
     StringTrace journal;
-    RecordingPlatform recorder(inner, &journal, inner.midi);
+    RecordingPlatform recorder(inner, &journal);
     for (const std::string& a : c.answers) {
       if (a[0] == 't') recorder.TickCount();
       if (a[0] == 'p') recorder.PumpEvents(0);
@@ -337,7 +348,7 @@ TEST(RecordingPlatform, ARunOfOnePairIsWrittenOnceAndRepeated) {
     JournalSummary summary;
     ASSERT_EQ(Check(journal.Text(), &summary), "");
     JournalLines lines(journal.Text());
-    JournalPlatform replay(lines, "j", summary, inner.midi);
+    JournalPlatform replay(lines, "j", summary);
     for (const std::string& a : c.answers) {
       if (a[0] == 't') {
         EXPECT_EQ(replay.TickCount(), std::stoul(a.substr(1))) << body;
@@ -354,11 +365,9 @@ TEST(RecordingPlatform, ARunOfOnePairIsWrittenOnceAndRepeated) {
 TEST(RecordingPlatform, WithoutAJournalOnlyPassesOn) {
   ScriptedAnswers inner;
   inner.ticks = {3};
-  test::CollectingMidi midi;
-  RecordingPlatform p(inner, nullptr, midi);
+  RecordingPlatform p(inner, nullptr);
   EXPECT_EQ(p.TickCount(), 3u);
   p.End();
-  EXPECT_EQ(&p.Midi(), &midi);
 }
 
 // The journal platform stops the game with one line when it has no answer:
@@ -390,8 +399,7 @@ TEST(JournalPlatform, StopsWithOneLineWhenTheJournalCannotAnswer) {
     JournalSummary summary;
     ASSERT_EQ(Check(c.journal, &summary), "");
     JournalLines lines(c.journal);
-    test::CollectingMidi midi;
-    JournalPlatform p(lines, "j", summary, midi);
+    JournalPlatform p(lines, "j", summary);
     try {
       EXPECT_EQ(p.TickCount(), 5u);
       p.PumpEvents(0);
@@ -412,8 +420,7 @@ TEST(JournalPlatform, ASaveComposesFromTheJournalAndWritesNothing) {
   JournalSummary summary;
   ASSERT_EQ(Check(journal, &summary), "");
   JournalLines lines(journal);
-  test::CollectingMidi midi;
-  JournalPlatform p(lines, "j", summary, midi);
+  JournalPlatform p(lines, "j", summary);
   const HiScoreFileRead read = p.ReadHiScoreFile();
   EXPECT_EQ(read.status, HiScoreFileRead::Status::Unreadable);
   EXPECT_EQ(read.reason, "denied");

@@ -82,8 +82,7 @@ TEST(RecordingCanvas, FormatsSinglePrecisionRealsShortly) {
   };
   for (const Case& c : cases) {
     StringTrace trace;
-    test::FakePlatform platform;
-    test::NullCanvas inner(platform);
+    test::NullCanvas inner;
     RecordingCanvas rec(inner, trace);
     rec.DrawCircle(c.value, 0, 1);
     EXPECT_EQ(trace.Text(), std::string("circle ") + c.text + " 0 1 k\n") << c.value;
@@ -113,8 +112,7 @@ TEST(FormatReal, WholeNumbersReadTheSameOnEitherSideOfTheIntegerPath) {
 
 TEST(RecordingCanvas, TextsAreJsonStringsWithUtf8Kept) {
   StringTrace trace;
-  test::FakePlatform platform;
-  test::NullCanvas inner(platform);
+  test::NullCanvas inner;
   RecordingCanvas rec(inner, trace);
   rec.DrawText("記憶（易）", 50, 80, 4, 12);
   rec.DrawText("say \"hi\"\\\n", 0, 0, 0, 12);
@@ -123,14 +121,13 @@ TEST(RecordingCanvas, TextsAreJsonStringsWithUtf8Kept) {
             "text 0 0 p0 12 \"say \\\"hi\\\"\\\\\\u000a\"\n");
 }
 
-TEST(RecordingCanvas, PresentReachesThePlatformThroughTheRealCanvas) {
+TEST(RecordingCanvas, PresentReachesTheRealCanvasImage) {
   StringTrace trace;
-  test::FakePlatform platform;
-  test::NullCanvas inner(platform);
+  test::NullCanvas inner;
   RecordingCanvas rec(inner, trace);
   rec.Present();
   rec.Present();
-  EXPECT_EQ(platform.presents, 2);
+  EXPECT_EQ(inner.GetImage().presents, 2u);
   EXPECT_EQ(&rec.GetImage(), &inner.GetImage());
 }
 

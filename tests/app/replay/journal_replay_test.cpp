@@ -25,11 +25,11 @@
 #include "app/record/live_session.h"
 #include "app/replay/replay.h"
 #include "app/replay/scripted_platform.h"
-#include "game/game_state.h"
 #include "reliability/game_scripts.h"
 #include "render/cairo/cairo_canvas.h"
 #include "sound/midi_output.h"
 #include "store/hiscore_file.h"
+#include "store/hiscore_table.h"
 #include "support/temp_dir.h"
 
 namespace br {
@@ -80,7 +80,7 @@ class JournalReplay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new test::TempDir;
-    GameState before;
+    HiScoreTable before;
     before.HiScore[2][0] = 1234;
     before.HiLevel[2][0] = 9;
     const std::string score_path = dir_->File("hiscore.sav");
@@ -89,17 +89,17 @@ class JournalReplay : public ::testing::Test {
 
     const Script script = reliability::InputGamesScript(2);
     {
-      SilentMidiOutput silent;
-      ScriptedPlatform platform(script, silent, score_path);
+      ScriptedPlatform platform(script, score_path);
       // What the session's window showed, to hold the replay's frames against.
       fs::create_directories(dir_->File("shown"));
       platform.WriteFramesTo(dir_->File("shown"), WriteImagePng);
-      CairoCanvas canvas(platform);
+      CairoCanvas canvas;
+      SilentMidiOutput silent;
       LiveSession session;
       std::string error;
       ASSERT_TRUE(session.Open({dir_->File("game.journal"), dir_->File("game.trace")}, error))
           << error;
-      ASSERT_EQ(session.Run(platform, canvas), 0);
+      ASSERT_EQ(session.Run(platform, canvas, silent), 0);
     }
     journal_ = test::ReadBytes(dir_->File("game.journal"));
     trace_ = test::ReadBytes(dir_->File("game.trace"));
@@ -274,13 +274,13 @@ TEST(LiveSession, AFileThatCannotBeWrittenLosesOnlyItself) {
 
   Script script;
   script.close_ms = 200;
+  ScriptedPlatform platform(script, dir.File("hiscore.sav"));
+  CairoCanvas canvas;
   SilentMidiOutput silent;
-  ScriptedPlatform platform(script, silent, dir.File("hiscore.sav"));
-  CairoCanvas canvas(platform);
   LiveSession full;
   ASSERT_TRUE(full.Open({"/dev/full", dir.File("t")}, error)) << error;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(full.Run(platform, canvas), 1);
+  EXPECT_EQ(full.Run(platform, canvas, silent), 1);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
             "beatrecall: cannot write the journal '/dev/full': No space left on device; the rest "
@@ -329,9 +329,9 @@ TEST(LiveSession, HostileOutputsCostTheirLinesAndNeverTheSave) {
                             "close 45000\n",
                             "game", script, error))
         << error;
+    ScriptedPlatform platform(script, "hiscore.sav");
+    CairoCanvas canvas;
     SilentMidiOutput silent;
-    ScriptedPlatform platform(script, silent, "hiscore.sav");
-    CairoCanvas canvas(platform);
     std::string read_back;
     std::thread reader;
     if (row.fifo_reader_late) {
@@ -353,7 +353,7 @@ TEST(LiveSession, HostileOutputsCostTheirLinesAndNeverTheSave) {
       ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     }
     ::testing::internal::CaptureStderr();
-    const int status = session.Run(platform, canvas);
+    const int status = session.Run(platform, canvas, silent);
     said += ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     if (reader.joinable()) {

@@ -254,7 +254,9 @@ TEST_F(ReplayTest, MalformedScriptsAndBadArgumentsExitWithStatusTwoAndNoTrace) {
       {{"--trace", "no/such/dir/out.trace", "bad.txt"}, "close 10\n",
        "beatrecall-replay: cannot write trace 'no/such/dir/out.trace': No such file or "
        "directory\n"},
-      {{"--trace"}, nullptr, "beatrecall-replay: --trace needs a value\n"},
+      {{"--trace"}, nullptr, "beatrecall-replay: --trace needs a value (FILE)\n"},
+      {{"--trace", "", "bad.txt"}, "close 10\n",
+       "beatrecall-replay: --trace needs a value (FILE), not an empty one\n"},
       {{"--glyphs", "none.bin", "bad.txt"}, "close 10\n",
        "beatrecall-replay: cannot read glyph atlas 'none.bin': No such file or directory\n"},
       {{"--glyphs", "bad.txt", "bad.txt"}, "close 10\n",

@@ -9,7 +9,6 @@
 #include "app/replay/scripted_platform.h"
 #include "game/random.h"
 #include "render/image.h"
-#include "support/fake_platform.h"
 
 namespace br {
 namespace {
@@ -40,8 +39,7 @@ TEST(ScriptedPlatform, TickCounterIsTheScriptTickPlusElapsedWrapping) {
       {"tick 2147483647\nclose 100", 1, 2147483648u},
   };
   for (const Case& c : cases) {
-    test::CollectingMidi midi;
-    ScriptedPlatform p(Parse(c.script), midi);
+    ScriptedPlatform p(Parse(c.script));
     PumpTo(p, c.pumps);
     EXPECT_EQ(p.TickCount(), c.tick) << c.script << " after " << c.pumps;
     EXPECT_EQ(p.TickCount(), c.tick) << "reading the clock takes no time";
@@ -54,8 +52,7 @@ TEST(ScriptedPlatform, EachPumpIsOneMillisecondAndTheCloseComesOnTime) {
     uint64_t first_true_pump;
   } cases[] = {{0, 1}, {1, 1}, {2, 2}, {50, 50}};
   for (const Case& c : cases) {
-    test::CollectingMidi midi;
-    ScriptedPlatform p(Parse("close " + std::to_string(c.close_ms)), midi);
+    ScriptedPlatform p(Parse("close " + std::to_string(c.close_ms)));
     uint64_t pumps = 0;
     bool closed = false;
     while (!closed && pumps < 1000) {
@@ -110,8 +107,7 @@ TEST(ScriptedPlatform, KeyDownFollowsTheScriptAndCatchesShortTaps) {
        {{25, F, true}, {26, F, false}}},
   };
   for (const KeyCase& c : cases) {
-    test::CollectingMidi midi;
-    ScriptedPlatform p(Parse(std::string(c.script) + "\nclose 100000"), midi);
+    ScriptedPlatform p(Parse(std::string(c.script) + "\nclose 100000"));
     for (const Read& r : c.reads) {
       PumpTo(p, r.at);
       EXPECT_EQ(p.KeyDown(r.key), r.down)
@@ -121,8 +117,7 @@ TEST(ScriptedPlatform, KeyDownFollowsTheScriptAndCatchesShortTaps) {
 }
 
 TEST(ScriptedPlatform, RandomGivesTheScriptNumbersThenTheGenerator) {
-  test::CollectingMidi midi;
-  ScriptedPlatform p(Parse("rand 0.5 0.25\nrand 0\nclose 100"), midi);
+  ScriptedPlatform p(Parse("rand 0.5 0.25\nrand 0\nclose 100"));
   UniformRandom reference;
   EXPECT_EQ(p.Random(), 0.5);
   EXPECT_EQ(p.Random(), 0.25);
@@ -133,8 +128,7 @@ TEST(ScriptedPlatform, RandomGivesTheScriptNumbersThenTheGenerator) {
 }
 
 TEST(ScriptedPlatform, ReseedUsesTheScriptedClockAndKeepsQueuedNumbersFirst) {
-  test::CollectingMidi midi;
-  ScriptedPlatform p(Parse("tick 4294967295\nrand 0.125\nclose 100"), midi);
+  ScriptedPlatform p(Parse("tick 4294967295\nrand 0.125\nclose 100"));
   PumpTo(p, 3);  // the clock reads 2
   p.Reseed();
   EXPECT_EQ(p.Random(), 0.125);
@@ -144,7 +138,7 @@ TEST(ScriptedPlatform, ReseedUsesTheScriptedClockAndKeepsQueuedNumbersFirst) {
   EXPECT_EQ(p.Random(), reference.Next());
 
   // The same script and the same moment give the same numbers: replays repeat.
-  ScriptedPlatform again(Parse("tick 4294967295\nrand 0.125\nclose 100"), midi);
+  ScriptedPlatform again(Parse("tick 4294967295\nrand 0.125\nclose 100"));
   PumpTo(again, 3);
   again.Reseed();
   again.Random();
@@ -152,12 +146,11 @@ TEST(ScriptedPlatform, ReseedUsesTheScriptedClockAndKeepsQueuedNumbersFirst) {
   EXPECT_EQ(again.Random(), reference.Next());
 }
 
-TEST(ScriptedPlatform, PresentWritesNumberedFramesAndStopsAtTheFirstFailure) {
-  test::CollectingMidi midi;
-  ScriptedPlatform p(Parse("close 100"), midi);
-  EXPECT_EQ(&p.Midi(), &midi);
+TEST(ScriptedPlatform, FramesAreNumberedAndStopAtTheFirstFailure) {
+  ScriptedPlatform p(Parse("close 100"));
   Image image;
-  p.Present(image);  // before frames are asked for: counted, nothing written
+  p.AttachImage(image);
+  p.PumpEvents(0);  // before frames are asked for: counted, nothing written
 
   std::vector<std::string> written;
   int fail_at = 3;
@@ -166,7 +159,10 @@ TEST(ScriptedPlatform, PresentWritesNumberedFramesAndStopsAtTheFirstFailure) {
     written.push_back(path);
     return static_cast<int>(written.size()) != fail_at;
   });
-  for (int i = 0; i < 5; ++i) p.Present(image);
+  for (int i = 0; i < 5; ++i) {
+    ++image.version;
+    p.PumpEvents(0);
+  }
   EXPECT_EQ(written, (std::vector<std::string>{"out/000002.png", "out/000003.png",
                                                "out/000004.png"}));
   EXPECT_EQ(p.FrameFailure(), "out/000004.png");
@@ -174,12 +170,10 @@ TEST(ScriptedPlatform, PresentWritesNumberedFramesAndStopsAtTheFirstFailure) {
 }
 
 // The frames are what the desktop window shows: the attached image at a pump
-// when it changed since it was last shown (and at the first pump), any other
-// image at its Present.
+// when it changed since it was last shown (and at the first pump).
 TEST(ScriptedPlatform, FramesAreTheImagesTheWindowWouldShow) {
-  test::CollectingMidi midi;
-  ScriptedPlatform p(Parse("close 100"), midi);
-  Image attached, other;
+  ScriptedPlatform p(Parse("close 100"));
+  Image attached;
   std::vector<std::pair<const Image*, uint64_t>> written;  // image, its version then
   p.WriteFramesTo("out", [&](const Image& img, const std::string&) {
     written.push_back({&img, img.version});
@@ -195,23 +189,20 @@ TEST(ScriptedPlatform, FramesAreTheImagesTheWindowWouldShow) {
       {"pump, nothing drawn", [&] { p.PumpEvents(0); }, 1},
       {"drawn, not presented", [&] { ++attached.version; }, 1},
       {"its pump shows it", [&] { p.PumpEvents(-1); }, 2},
-      {"drawn and presented", [&] { ++attached.version; p.Present(attached); }, 2},
+      {"drawn and presented", [&] { ++attached.version; ++attached.presents; }, 2},
       {"drawn again before the pump", [&] { ++attached.version; }, 2},
       {"the pump shows the last drawing once", [&] { p.PumpEvents(0); p.PumpEvents(0); }, 3},
-      {"another image shows at once", [&] { p.Present(other); }, 4},
-      {"and again, unchanged", [&] { p.Present(other); }, 5},
-      {"the attached one is not shown again unchanged", [&] { p.PumpEvents(0); }, 5},
+      {"not shown again unchanged", [&] { p.PumpEvents(0); }, 3},
   };
   for (const Step& s : steps) {
     s.act();
     EXPECT_EQ(written.size(), s.frames_after) << s.what;
   }
-  ASSERT_EQ(written.size(), 5u);
-  EXPECT_EQ(written[1].first, &attached);
+  ASSERT_EQ(written.size(), 3u);
+  for (const auto& [image, version] : written) EXPECT_EQ(image, &attached);
   EXPECT_EQ(written[1].second, 1u);
   EXPECT_EQ(written[2].second, 3u) << "the last drawing before the pump";
-  EXPECT_EQ(written[3].first, &other);
-  EXPECT_EQ(p.FramesShown(), 5u);
+  EXPECT_EQ(p.FramesShown(), 3u);
 }
 
 TEST(FramePath, NumbersFromSixDigitsUp) {

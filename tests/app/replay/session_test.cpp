@@ -21,6 +21,7 @@
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
 #include "store/hiscore_file.h"
+#include "store/hiscore_table.h"
 #include "store/hiscore_text.h"
 
 namespace br {
@@ -180,7 +181,7 @@ uint32_t ScriptOneGame(std::string& out, uint32_t title_ms) {
 }
 
 TEST_F(Session, GamesInARowCarryTheBestListThroughTheFile) {
-  GameState seeded;
+  HiScoreTable seeded;
   seeded.HiScore[0][0] = 5000;
   seeded.HiLevel[0][0] = 9;
   seeded.HiScore[0][1] = 3000;
@@ -207,7 +208,7 @@ TEST_F(Session, GamesInARowCarryTheBestListThroughTheFile) {
   EXPECT_EQ(LinesStarting(trace, "save").size(), 2u);
   EXPECT_EQ(Lines(trace).back(), "exit");
 
-  GameState after;
+  HiScoreTable after;
   LoadHiScores(after);
   EXPECT_EQ((std::vector<int32_t>{after.HiScore[0][0], after.HiScore[0][1], after.HiScore[0][2]}),
             (std::vector<int32_t>{5000, 4800, 4800}));
@@ -252,7 +253,7 @@ TEST_F(Session, AFailedSaveKeepsTheNewScoreOnTheTitleAndTheOldFileAlone) {
 }
 
 TEST_F(Session, AfterAFailedSaveTheTitleDoesNotReloadTheOlderFile) {
-  GameState old;
+  HiScoreTable old;
   old.HiScore[0][0] = 100;
   ASSERT_TRUE(SaveHiScores(old));
   const std::string old_bytes = [] {
@@ -291,13 +292,13 @@ std::string FileBytes() {
 }
 
 std::vector<int32_t> RecallEasyScores() {
-  GameState g;
-  LoadHiScores(g);
-  return {g.HiScore[0][0], g.HiScore[0][1], g.HiScore[0][2]};
+  HiScoreTable t;
+  LoadHiScores(t);
+  return {t.HiScore[0][0], t.HiScore[0][1], t.HiScore[0][2]};
 }
 
 TEST_F(Session, AGameSavedMeanwhileKeepsItsPlace) {
-  GameState seeded;
+  HiScoreTable seeded;
   seeded.HiScore[0][0] = 1000;
   ASSERT_TRUE(SaveHiScores(seeded));
   std::string script = "rand 0.75 0.25\n";
@@ -305,7 +306,7 @@ TEST_F(Session, AGameSavedMeanwhileKeepsItsPlace) {
   script += "close " + std::to_string(end + 200) + "\n";
 
   // While this game runs, another one in the same folder saves 6000.
-  GameState other = seeded;
+  HiScoreTable other = seeded;
   other.HiScore[0][0] = 6000;
   other.HiScore[0][1] = 1000;
   const std::string trace = PlayWith(script, [&](std::string_view line) {
@@ -325,7 +326,7 @@ TEST_F(Session, ResultsOfFailedSavesReachTheFileWithTheNextSave) {
   // A directory of that name until the second game is over; then another
   // game saves 6000 there.
   fs::create_directory(kHiScoreFileName);
-  GameState other;
+  HiScoreTable other;
   other.HiScore[0][0] = 6000;
   std::string script = "rand 0.75 0.25 0.75 0.25\n";
   const uint32_t end1 = ScriptOneGame(script, 0);
@@ -349,7 +350,7 @@ TEST_F(Session, ResultsOfFailedSavesReachTheFileWithTheNextSave) {
 TEST_F(Session, ASingleGameWritesExactlyItsOwnTable) {
   // A list with LF line ends, as no save writes it: the game still saves its
   // own table, and a second run in a row gives the same bytes.
-  GameState seeded;
+  HiScoreTable seeded;
   seeded.HiScore[0][0] = 5000;
   std::string lf;
   for (char c : HiScoreText(seeded))
@@ -368,7 +369,7 @@ TEST_F(Session, TheTitleSaysInOneLineWhenTheListCannotBeRead) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a link owned by another user: run as root";
   // A link that another user owns in a shared sticky folder is not followed,
   // for root as for anyone.
-  GameState listed;
+  HiScoreTable listed;
   listed.HiScore[0][0] = 7000;
   ASSERT_TRUE(SaveHiScores(listed, "list.sav"));
   fs::create_symlink("list.sav", kHiScoreFileName);
