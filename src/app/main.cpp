@@ -13,6 +13,7 @@
 #include "app/record/same_file.h"
 #include "render/cairo/cairo_canvas.h"
 #include "sound/fluid/synth_output.h"
+#include "base/line_text.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ void PassHangUpOn(int) { std::raise(SIGTERM); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int GameMain(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const br::ParsedCommandLine command_line = br::ParseCommandLine(args);
   if (!command_line.error.empty()) {
-    std::fprintf(stderr, "%s\n", br::UsageLine(command_line.error).c_str());
+    std::fprintf(stderr, "%s\n", br::LineText(br::UsageLine(command_line.error)).c_str());
     return 2;
   }
   const br::Options& options = command_line.options;
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
       {{"the journal", options.record_path}, {"the trace", options.trace_path}},
       {{"the best list", score_file.path}, {"the soundfont", soundfont}});
   if (!clash.empty()) {
-    std::fprintf(stderr, "beatrecall: %s\n", clash.c_str());
+    std::fprintf(stderr, "beatrecall: %s\n", br::LineText(clash).c_str());
     return 2;
   }
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   br::LiveSession session;
   std::string error;
   if (!session.Open({options.record_path, options.trace_path}, error)) {
-    std::fprintf(stderr, "beatrecall: %s\n", error.c_str());
+    std::fprintf(stderr, "beatrecall: %s\n", br::LineText(error).c_str());
     return 2;
   }
 
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   // Started with hang-ups ignored (nohup), the game goes on ignoring them.
   if (std::signal(SIGHUP, PassHangUpOn) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
 
-  if (!score_file.problem.empty()) std::fprintf(stderr, "beatrecall: %s\n", score_file.problem.c_str());
+  if (!score_file.problem.empty()) std::fprintf(stderr, "beatrecall: %s\n", br::LineText(score_file.problem).c_str());
 
   br::DesktopSettings settings;
   settings.scale = options.scale;
@@ -73,4 +74,15 @@ int main(int argc, char** argv) {
   br::DesktopPlatform platform(br::MakeDefaultMidiOutput(soundfont), settings);
   br::CairoCanvas canvas;
   return session.Run(platform, canvas, platform.Midi());
+}
+
+// Whatever fails unforeseen ends the game with one line, not an abort; the
+// best list is whole at every moment, so nothing is lost but this game.
+int main(int argc, char** argv) {
+  try {
+    return GameMain(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "beatrecall: stopped: %s\n", br::LineText(e.what()).c_str());
+    return 2;
+  }
 }

@@ -8,6 +8,7 @@
 #include "render/canvas.h"
 #include "render/title_frame.h"
 #include "store/hiscore_text.h"
+#include "base/line_text.h"
 
 namespace br {
 
@@ -29,7 +30,7 @@ Task<> TitleScreen(GameState& g, HiScoreTable& hi, Host& host) {
       std::fprintf(stderr,
                    "beatrecall: cannot read the best list %s; the file is left alone, and the "
                    "game goes on with the list it holds\n",
-                   file.reason.c_str());
+                   LineText(file.reason).c_str());
   }
 
   FramePacer frames;

@@ -14,6 +14,7 @@
 #include "store/file_replace.h"
 #include "store/hiscore_text.h"
 #include "store/locked_target.h"
+#include "base/line_text.h"
 
 namespace br {
 
@@ -25,8 +26,8 @@ std::string Naming(const std::string& path, const std::string& target) {
 }
 
 bool Refuse(const std::string& path, const std::string& why, const char* outcome) {
-  std::fprintf(stderr, "beatrecall: could not save the best list to %s: %s; %s\n", path.c_str(),
-               why.c_str(), outcome);
+  std::fprintf(stderr, "beatrecall: could not save the best list to %s: %s; %s\n",
+               LineText(path).c_str(), LineText(why).c_str(), outcome);
   return false;
 }
 
@@ -38,10 +39,10 @@ void SayWhatDoesNotDecode(const std::string& path, std::string_view bytes) {
     std::fprintf(stderr,
                  "beatrecall: %s is not a best list (none of its %zu fields can be read); the next "
                  "save replaces it\n",
-                 path.c_str(), kHiScoreFieldCount);
+                 LineText(path).c_str(), kHiScoreFieldCount);
   } else if (decoded < kHiScoreFieldCount) {
     std::fprintf(stderr, "beatrecall: %s: %zu of its %zu fields cannot be read and count as 0\n",
-                 path.c_str(), kHiScoreFieldCount - decoded, kHiScoreFieldCount);
+                 LineText(path).c_str(), kHiScoreFieldCount - decoded, kHiScoreFieldCount);
   }
 }
 

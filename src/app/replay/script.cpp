@@ -24,6 +24,9 @@ constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
 constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 constexpr size_t kMaxLineBytes = size_t{64} << 10;
 constexpr int kMaxSilenceMs = 3000;
+// A run plays every millisecond up to the close: a day of play takes the
+// runner about two minutes, where 2^32 ms took an hour and wrote 158 GB.
+constexpr uint32_t kMaxScriptMs = 24 * 60 * 60 * 1000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -71,6 +74,17 @@ std::optional<uint32_t> ParseU32(std::string_view token, std::string& why) {
     }
   }
   return static_cast<uint32_t>(v);
+}
+
+// A moment of the run, in ms since its start.
+std::optional<uint32_t> ParseMs(std::string_view token, std::string& why) {
+  const std::optional<uint32_t> ms = ParseU32(token, why);
+  if (ms && *ms > kMaxScriptMs) {
+    why = "moment " + Quoted(token) + " ms is later than a script may run (" +
+          std::to_string(kMaxScriptMs) + " ms, a day)";
+    return std::nullopt;
+  }
+  return ms;
 }
 
 std::optional<double> ParseUniform(std::string_view token, std::string& why) {
@@ -122,7 +136,7 @@ class Parser {
       }
     } else if (d == "down" || d == "up") {
       if (!Count(t, 3, d == "down" ? "down MS KEY" : "up MS KEY", why)) return why;
-      auto ms = ParseU32(t[1], why);
+      auto ms = ParseMs(t[1], why);
       if (!ms) return why;
       auto key = ParseKey(t[2], why);
       if (!key) return why;
@@ -131,7 +145,7 @@ class Parser {
       if (!Count(t, 2, "close MS", why)) return why;
       if (close_line_)
         return "duplicate close (first at line " + std::to_string(close_line_) + ")";
-      auto ms = ParseU32(t[1], why);
+      auto ms = ParseMs(t[1], why);
       if (!ms) return why;
       s_.close_ms = *ms;
       close_line_ = number;

@@ -9,6 +9,7 @@
 
 #include "sound/device/audio_stream_name.h"
 #include "sound/midi_catalogue.h"
+#include "base/line_text.h"
 
 namespace br {
 namespace {
@@ -59,7 +60,7 @@ SynthMidiOutput::SynthMidiOutput(SoundFontSearch search, SynthLoader load)
 SynthMidiOutput::~SynthMidiOutput() { Close(); }
 
 void SynthMidiOutput::Say(const std::string& line) {
-  std::fprintf(stderr, "beatrecall: %s\n", line.c_str());
+  std::fprintf(stderr, "beatrecall: %s\n", LineText(line).c_str());
 }
 
 // Called with mutex_ held; true when the line is to be said now (the game
