@@ -31,6 +31,11 @@ bool Refuse(const std::string& path, const std::string& why, const char* outcome
   return false;
 }
 
+constexpr const char* kLeftAlone = "the file is left alone";
+constexpr const char* kOldKept = "the old list is kept";
+
+}  // namespace
+
 // A damaged list reads as zeros, and the next save writes zeros over it:
 // the player hears of it at the title, not after.
 void SayWhatDoesNotDecode(const std::string& path, std::string_view bytes) {
@@ -45,11 +50,6 @@ void SayWhatDoesNotDecode(const std::string& path, std::string_view bytes) {
                  LineText(path).c_str(), kHiScoreFieldCount - decoded, kHiScoreFieldCount);
   }
 }
-
-constexpr const char* kLeftAlone = "the file is left alone";
-constexpr const char* kOldKept = "the old list is kept";
-
-}  // namespace
 
 HiScoreFileRead ReadHiScoreFileAt(const std::string& path) {
   HiScoreFileRead r;
