@@ -66,6 +66,27 @@ install_missing() {
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The game needs a desktop's display: X11 (DISPLAY; a local one by its
+# socket) or Wayland (WAYLAND_DISPLAY, by its socket). Known in a moment,
+# where installing and building first took minutes.
+display_missing() {
+  local w=${WAYLAND_DISPLAY:-}
+  if [ -n "$w" ]; then
+    case $w in /*) ;; *) w=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$w ;; esac
+    [ -S "$w" ] && return 1
+  fi
+  case ${DISPLAY:-} in
+    '') ;;
+    :*) local n=${DISPLAY#:}; [ -S "/tmp/.X11-unix/X${n%%.*}" ] && return 1 ;;
+    *) return 1 ;;  # another host's display, or a forwarded one
+  esac
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "setup.sh: no display to play on: ${DISPLAY:+DISPLAY=$DISPLAY }${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY }names none that runs; start it from a desktop session (bash tools/setup.sh test needs no display)"
+  else
+    echo "setup.sh: no display to play on: neither DISPLAY (X11) nor WAYLAND_DISPLAY is set; start it from a desktop session (bash tools/setup.sh test needs no display)"
+  fi
+}
+
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "$@" >/dev/null
@@ -74,6 +95,7 @@ build() {  # build DIR [cmake options...]
 
 case "${1:-}" in
   play)
+    if why=$(display_missing); then echo "$why" >&2; exit 1; fi
     # Only the game and what cmake --install and cpack need: no test package, no test.
     install_missing "${game_packages[@]}"
     build build -DBUILD_TESTING=OFF

@@ -3,6 +3,9 @@
 # benchmark or developer tool.
 #   cmake -DSOURCE_DIR=... -DSCRATCH=... -DBUILD_TYPE=... -P no_tests_build_check.cmake
 file(REMOVE_RECURSE ${SCRATCH})
+# As an earlier test build in the same folder leaves it: lists of tests.
+file(WRITE ${SCRATCH}/CTestTestfile.cmake "subdirs(\"tests\")\n")
+file(WRITE ${SCRATCH}/tests/CTestTestfile.cmake "add_test(stale_test /bin/true)\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${SCRATCH} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
                         -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
                         -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
@@ -26,6 +29,11 @@ foreach(f ${built})
 endforeach()
 if(NOT programs STREQUAL "beatrecall;br_write_icon")
   message(FATAL_ERROR "built without the tests: ${programs}")
+endif()
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} -N WORKING_DIRECTORY ${SCRATCH}
+                OUTPUT_VARIABLE listed ERROR_VARIABLE listed)
+if(NOT listed MATCHES "Total Tests: 0")
+  message(FATAL_ERROR "ctest lists tests this build did not make:\n${listed}")
 endif()
 execute_process(COMMAND ${SCRATCH}/beatrecall --version RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
