@@ -87,6 +87,38 @@ display_missing() {
   fi
 }
 
+# The test command's numbered stages: each says when it begins and how long
+# it took, and a ticker prints a line at least every 30 s while it runs, for
+# the tests and the fuzzing that print nothing for a minute or more. The
+# next stage, or the script's end, ends one.
+stage_count=6
+stage_n=0
+stage_name=
+stage_start=0
+stage_ticker=
+stage_end() {  # stage_end STATUS
+  [ -n "$stage_ticker" ] || return 0
+  kill "$stage_ticker" 2>/dev/null || true
+  wait "$stage_ticker" 2>/dev/null || true
+  stage_ticker=
+  if [ "$1" -eq 0 ]; then
+    echo "[$stage_n/$stage_count] $stage_name: done in $((SECONDS - stage_start)) s"
+  else
+    echo "[$stage_n/$stage_count] $stage_name: failed after $((SECONDS - stage_start)) s" >&2
+  fi
+}
+stage() {  # stage N NAME
+  stage_end 0
+  stage_n=$1 stage_name=$2 stage_start=$SECONDS
+  echo "[$stage_n/$stage_count] $stage_name ..."
+  # The sleep holds no output open: a reader of ours sees the end at once.
+  (while sleep 30 >/dev/null 2>&1; do
+     echo "[$stage_n/$stage_count] $stage_name: still running, $((SECONDS - stage_start)) s"
+   done) &
+  stage_ticker=$!
+  trap 'stage_end $?' EXIT
+}
+
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "$@" >/dev/null
@@ -108,11 +140,22 @@ case "${1:-}" in
     exec ./build/beatrecall "${start[@]}" "${@:2}"
     ;;
   test)
+    # Measured on fresh Debian 12 and 13 systems with two cores; more cores
+    # take less time.
+    echo "setup.sh test: about 18 minutes on two cores, and about 7 GB of disk" \
+         "(its packages and four builds here), in $stage_count stages"
+    free_kb=$(df -Pk . 2>/dev/null | awk 'NR == 2 { print $4 }') || free_kb=
+    if [ -n "$free_kb" ] && [ "$free_kb" -lt $((7 * 1024 * 1024)) ]; then
+      echo "setup.sh: only $((free_kb / 1024)) MB free here; the test command may run out of disk" >&2
+    fi
+    stage 1 "packages"
     install_missing "${game_packages[@]}" "${test_packages[@]}"
     # npm comes with some builds of Node and apart from Debian's.
     command -v npm >/dev/null 2>&1 || install_missing npm
     # The web build first: the native build's `web` tests play it.
+    stage 2 "web build"
     bash tools/web/build.sh build-web
+    stage 3 "build and suite"
     build build -DBR_WERROR=ON -DBR_WEB_BUILD="$here/build-web"
     skip=()
     if [ -n "${BR_SKIP_SOUND_STACKS:-}" ]; then
@@ -123,10 +166,12 @@ case "${1:-}" in
     # A second machine's pass (tools/dev/fresh-machine.sh) may leave these
     # stages to the first one.
     if [ -n "${BR_SKIP_SANITIZERS:-}" ]; then
-      echo "setup.sh: BR_SKIP_SANITIZERS is set: no sanitizer or fuzz stage"
+      stage_end 0
+      echo "setup.sh: BR_SKIP_SANITIZERS is set: no sanitizer or fuzz stage (4 to $stage_count)"
       exit 0
     fi
     # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    stage 4 "sanitizer build and suite"
     build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     # The sound stacks' test counts dropouts in real time, which a sanitized
     # game cannot keep: it is left to the ordinary build, as the count-in's
@@ -150,6 +195,7 @@ case "${1:-}" in
     # The tests whose code runs on more threads than the game's (SDL's audio
     # thread renders while the game sends MIDI; the window; whole sessions)
     # under ThreadSanitizer, in a build of their own with only these built.
+    stage 5 "ThreadSanitizer build and tests"
     tsan_tests=(test_synth test_desktop test_session test_e2e)
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBR_WERROR=ON -DBR_TSAN=ON >/dev/null
     cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
@@ -163,6 +209,7 @@ case "${1:-}" in
         echo "ThreadSanitizer: $t"
         timeout 600 "./$t" --gtest_brief=1 --gtest_filter=-GameEndToEnd.CountInSoundsItsBellsAndClicksOneStepApart
       done)
+    stage 6 "fuzzing"
     if [ -x tools/fuzz.sh ]; then tools/fuzz.sh; fi
     ;;
   *)
