@@ -19,8 +19,11 @@ std::string FormatColour(Colour c) {
   switch (c.kind) {
     case Colour::Kind::Current:
       return "k";
-    case Colour::Kind::Palette:
-      return "p" + std::to_string(c.index);
+    case Colour::Kind::Palette: {
+      // Appended, not "p" + a string, for GCC 12's -Wrestrict at -O3.
+      std::string text = "p";
+      return text.append(std::to_string(c.index));
+    }
     case Colour::Kind::Rgb: {
       char buf[8];
       std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.rgb.r, c.rgb.g, c.rgb.b);

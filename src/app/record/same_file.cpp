@@ -53,7 +53,9 @@ std::optional<Identity> Identify(std::string path) {
 }
 
 std::string Named(const NamedFile& f) {
-  return std::string(f.role) + " " + (f.shown != nullptr ? f.shown : "'" + LineText(f.path) + "'");
+  std::string text = std::string(f.role) + " ";
+  if (f.shown != nullptr) return text + f.shown;
+  return text.append(1, '\'').append(LineText(f.path)).append(1, '\'');
 }
 
 std::string Clash(const NamedFile& output, const NamedFile& other) {
