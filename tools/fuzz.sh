@@ -18,7 +18,10 @@ if [ -z "$cxx" ]; then
 fi
 
 mkdir -p "$build"
-flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+# Without the function-type check: Clang 14 cannot emit its prologue data for
+# a coroutine that coverage instrumentation splits ("Cannot represent a
+# difference across sections"); the screens are coroutines.
+flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=all"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_CXX_FLAGS="$flags" -DBR_FUZZ=ON >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
