@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/web/page_calls.h"
+#include "base/line_text.h"
 #include "render/image.h"
 #include "store/hiscore_file.h"
 #include "store/hiscore_text.h"
@@ -33,7 +34,7 @@ std::string StorageError() {
 
 bool Refuse(const std::string& why, const char* outcome) {
   std::fprintf(stderr, "beatrecall: could not save the best list to the browser's storage: %s; %s\n",
-               why.c_str(), outcome);
+               LineText(why).c_str(), outcome);
   return false;
 }
 
