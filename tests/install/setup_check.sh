@@ -75,7 +75,9 @@ done
 
 # No display, or one whose socket is not there: one line at once, before
 # anything is looked up or installed.
-for display in DISPLAY= DISPLAY=:93 "DISPLAY= WAYLAND_DISPLAY=no-such-wayland"; do
+free=900  # a local display that no server holds now
+while [ -e "/tmp/.X11-unix/X$free" ]; do free=$((free + 1)); done
+for display in DISPLAY= "DISPLAY=:$free" "DISPLAY= WAYLAND_DISPLAY=no-such-wayland"; do
   : >"$scratch/sudo.log"
   printf '#!/bin/sh\necho dpkg-query >>%s/sudo.log\nexit 1\n' "$scratch" >"$scratch/bin/dpkg-query"
   # shellcheck disable=SC2086
