@@ -77,7 +77,9 @@ display_missing() {
   fi
   case ${DISPLAY:-} in
     '') ;;
-    :*) local n=${DISPLAY#:}; [ -S "/tmp/.X11-unix/X${n%%.*}" ] && return 1 ;;
+    # Where the sockets' folder is not to be seen (some containers) the
+    # display may still answer on the abstract socket: let the game try.
+    :*) local n=${DISPLAY#:}; [ -S "/tmp/.X11-unix/X${n%%.*}" ] || [ ! -d /tmp/.X11-unix ] && return 1 ;;
     *) return 1 ;;  # another host's display, or a forwarded one
   esac
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
