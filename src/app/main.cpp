@@ -11,9 +11,9 @@
 #include "app/options.h"
 #include "app/record/live_session.h"
 #include "app/record/same_file.h"
+#include "base/line_text.h"
 #include "render/cairo/cairo_canvas.h"
 #include "sound/fluid/synth_output.h"
-#include "base/line_text.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
+#include "base/line_text.h"
 #include "flow/shell.h"
 #include "flow/start_game.h"
 #include "game/trace_events.h"
 #include "render/canvas.h"
 #include "render/title_frame.h"
 #include "store/hiscore_text.h"
-#include "base/line_text.h"
 
 namespace br {
 

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/line_text.h"
 #include "store/file_replace.h"
 #include "store/hiscore_text.h"
 #include "store/locked_target.h"
-#include "base/line_text.h"
 
 namespace br {
 

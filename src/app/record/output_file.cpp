@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+
 #include "base/line_text.h"
 
 namespace br {

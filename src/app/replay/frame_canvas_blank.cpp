@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "render/blank_canvas.h"
 #include "base/line_text.h"
+#include "render/blank_canvas.h"
 
 namespace br {
 

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "base/line_text.h"
 #include "sound/device/audio_stream_name.h"
 #include "sound/midi_catalogue.h"
-#include "base/line_text.h"
 
 namespace br {
 namespace {
