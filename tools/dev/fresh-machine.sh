@@ -138,10 +138,11 @@ clone_for root
 clone_for guest
 clone_for player
 
-# 1. Without sudo, and with a sudo that does not let the user in.
+# 1. Without sudo, and with a sudo that does not let the user in (a display
+# named, so that play goes on to its packages).
 step_start "no sudo: play as guest"
 status=0
-in_root guest "cd beatrecall && bash tools/setup.sh play" >"$out/guest.out" 2>"$out/guest.err" || status=$?
+in_root guest "cd beatrecall && DISPLAY=unreachable.invalid:0 bash tools/setup.sh play" >"$out/guest.out" 2>"$out/guest.err" || status=$?
 cat "$out/guest.out" "$out/guest.err" >>"$log"
 [ "$status" -eq 1 ] && [ "$(wc -l <"$out/guest.err")" -eq 1 ] &&
   grep -q '^setup.sh: packages missing and no sudo; as root run: apt-get update && apt-get install' "$out/guest.err" ||
@@ -155,7 +156,7 @@ chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get -qq install -y --no-in
 echo 'player ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/player"
 chmod 440 "$root/etc/sudoers.d/player"
 status=0
-in_root guest "cd beatrecall && bash tools/setup.sh play" >"$out/guest.out" 2>"$out/guest.err" || status=$?
+in_root guest "cd beatrecall && DISPLAY=unreachable.invalid:0 bash tools/setup.sh play" >"$out/guest.out" 2>"$out/guest.err" || status=$?
 cat "$out/guest.out" "$out/guest.err" >>"$log"
 [ "$status" -eq 1 ] && grep -q '^sudo: ' "$out/guest.err" &&
   tail -n 1 "$out/guest.err" | grep -q '^setup.sh: packages missing and sudo failed; as root run: apt-get' ||
