@@ -137,6 +137,32 @@ async function main() {
                                       stored: localStorage.getItem('beatrecall/hiscore.sav')}));
     });
 
+    // A list replaced by bytes that hold none while a game runs (another
+    // program, another tab): the save keeps the places the title showed,
+    // ranks the game into them and says so in one console line.
+    const listDir = path.join(work, 'seed-list');
+    fs.mkdirSync(listDir);
+    fs.writeFileSync(path.join(listDir, 'game.txt'),
+                     'down 200 space\nup 260 space\ndown 40000 space\nup 40100 space\nclose 45000\n');
+    execFileSync(nativeReplay, ['--trace', '/dev/null', 'game.txt'], {cwd: listDir, stdio: 'ignore'});
+    const seedList = fs.readFileSync(path.join(listDir, 'hiscore.sav'), 'latin1');
+    const replacedContext = await browser.createBrowserContext();
+    const replaced = await replacedContext.newPage();
+    const replacedLines = [];
+    replaced.on('console', (m) => replacedLines.push(`${m.type()}: ${m.text()}`));
+    replaced.on('pageerror', (e) => replacedLines.push(`page error: ${e.message}`));
+    await replaced.goto(url);
+    await replaced.evaluate((list) => localStorage.setItem('beatrecall/hiscore.sav', list), seedList);
+    await replaced.goto(url + '?trace');
+    await waitForTitle(replaced);
+    const replacedShown = placesShown(await replaced.evaluate(() => BeatrecallPage.fileText('/session.trace')));
+    await replaced.evaluate(() => localStorage.setItem('beatrecall/hiscore.sav', 'not a list\r\n'));
+    const replacedRun = playToGameOverAndSave(replaced).then(async () => {
+      await replaced.reload();
+      await waitForTitle(replaced);
+      return placesShown(await replaced.evaluate(() => BeatrecallPage.fileText('/session.trace')));
+    });
+
     // A damaged stored list is reported at the title in the desktop's words.
     const damagedContext = await browser.createBrowserContext();
     const damaged = await damagedContext.newPage();
@@ -342,6 +368,13 @@ async function main() {
           /^warn(ing)?: beatrecall: could not save the best list to the browser's storage: .*quota.*; the old list is kept$/
               .test(fullLines[0]) && afterSave.includes('"Beatrecall"'),
           `a storage that refuses the save: the title comes back, one console line (${fullLines.join(' | ')})`);
+
+    const replacedPlaces = await replacedRun;
+    check(replacedShown === 1 && replacedPlaces === 2 && replacedLines.length === 1 &&
+          /^warn(ing)?: beatrecall: the best list file held no best list at the save \(none of its 18 fields could be read\); this game's list, with its places, replaced it$/
+              .test(replacedLines[0]),
+          `a list replaced by bytes that hold none during the game: its place kept beside the game's ` +
+          `(${replacedShown} then ${replacedPlaces} places; ${replacedLines.join(' | ')})`);
 
     const waited = await waitingRun;
     // The title's line about the stored text first, then the save's.
