@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "app/record/decimal_text.h"
 
@@ -233,7 +234,9 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
     return true;
   };
   bool failed = false;
-  char buf[1 << 16];
+  // On the heap: the runner built for Node has emscripten's stack, 64 KiB
+  // since 3.1.27 (Debian 13's 3.1.69), which a buffer this size overran.
+  std::vector<char> buf(size_t{1} << 16);
   while (!failed) {
     const int polled = WaitReadable(fd);
     if (polled < 0 && errno == EINTR) continue;
@@ -242,7 +245,7 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
       failed = true;
       break;
     }
-    const ssize_t n = read(fd, buf, sizeof buf);
+    const ssize_t n = read(fd, buf.data(), buf.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // A directory opens but fails on the first read; so does a bad disk.
     if (n < 0) {
@@ -257,7 +260,7 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
       break;
     }
     const size_t from = text.size();
-    text.append(buf, static_cast<size_t>(n));
+    text.append(buf.data(), static_cast<size_t>(n));
     for (size_t i = from; i < text.size() && !failed; ++i) {
       if (text[i] != '\n') continue;
       failed = line_too_long(i);
