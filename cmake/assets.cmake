@@ -60,3 +60,19 @@ if(EXISTS ${BR_FULL_SOUNDFONT} AND EXISTS ${BR_SOUNDFONT_COPYRIGHT})
 else()
   message(STATUS "No ${BR_FULL_SOUNDFONT} (package fluid-soundfont-gm): no web soundfont")
 endif()
+
+# The web page's icons, from the same table: the favicon, the manifest's 192
+# and 512 px enlargements, and its maskable form on the page's background.
+set(BR_WEB_ICONS)
+foreach(icon "favicon-32.png;32;" "icon-192.png;192;" "icon-512.png;512;" "icon-maskable-512.png;512;202020")
+  list(GET icon 0 name)
+  list(GET icon 1 size)
+  list(GET icon 2 colour)
+  add_custom_command(OUTPUT ${BR_WEB_ASSETS_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BR_WEB_ASSETS_DIR}
+    COMMAND br_write_icon ${BR_WEB_ASSETS_DIR}/${name} ${size} ${colour}
+    DEPENDS br_write_icon
+    COMMENT "Drawing the web page's ${name}")
+  list(APPEND BR_WEB_ICONS ${BR_WEB_ASSETS_DIR}/${name})
+endforeach()
+add_custom_target(br_web_icons ALL DEPENDS ${BR_WEB_ICONS})

@@ -2,6 +2,7 @@
 # Installs what is missing (Debian packages), builds, then plays or tests.
 #   tools/setup.sh play [OPTION...]   build and start the game (options go to it)
 #   tools/setup.sh test   build and run every test
+#   tools/setup.sh web [PORT]   build the web page and serve it on 127.0.0.1 (default port 8000)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,6 +35,12 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11
   chromium
   # desktop-stack: a user's sound servers with a null sink, recorded
   pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio pulseaudio-utils libasound2-plugins)
+
+# The page: emscripten and Node for it, and what the native build of its
+# assets (glyph atlas, soundfont, icons) configures and links against.
+web_packages=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
+  libfluidsynth-dev fluid-soundfont-gm fonts-noto-cjk libwayland-dev python3
+  emscripten nodejs)
 
 install_missing() {
   local missing=()
@@ -214,8 +221,16 @@ case "${1:-}" in
     stage 6 "fuzzing"
     if [ -x tools/fuzz.sh ]; then tools/fuzz.sh; fi
     ;;
+  web)
+    install_missing "${web_packages[@]}"
+    command -v npm >/dev/null 2>&1 || install_missing npm
+    BR_JOBS=${BR_JOBS:-$jobs} bash tools/web/build.sh build-web
+    port=${2:-8000}
+    echo "The page: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
+    ;;
   *)
-    echo "usage: tools/setup.sh play|test" >&2
+    echo "usage: tools/setup.sh play|test|web" >&2
     exit 2
     ;;
 esac

@@ -46,7 +46,7 @@ async function main() {
       for (let i = 0; i < sites.length; ++i) {
         const page = await browser.newPage();
         await page.setViewport({width: 640, height: 400});
-        await page.goto(servers[i].url);
+        await page.goto(servers[i].url + '?no-offline');
         await page.waitForFunction(() => BeatrecallPage.firstFrameAt() > 0, {timeout: 30000});
         await sleep(1500);
         const cdp = options.profile ? await page.target().createCDPSession() : null;

@@ -12,7 +12,7 @@ const puppeteer = require(path.join(__dirname, 'node_modules', 'puppeteer-core')
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.sf2': 'application/octet-stream',
-  '.txt': 'text/plain; charset=utf-8', '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8', '.png': 'image/png', '.json': 'application/json',
 };
 
 // Serves `root` on a free port of 127.0.0.1; gzip when asked, as a local
@@ -47,8 +47,12 @@ function serve(root, {gzip = false} = {}) {
 }
 
 // A fresh profile each time; the sandbox goes only when running as root,
-// where Chromium refuses to start with it.
-async function launch(extraArgs = []) {
+// where Chromium refuses to start with it. With {throttled: true} a hidden
+// tab is slowed down as in a user's browser (puppeteer's defaults keep every
+// tab running at full speed).
+const kBackgroundFlags = ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+                          '--disable-backgrounding-occluded-windows'];
+async function launch(extraArgs = [], {throttled = false} = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'beatrecall-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -58,6 +62,7 @@ async function launch(extraArgs = []) {
     executablePath: process.env.BR_CHROMIUM || '/usr/bin/chromium',
     // The flags above say headless; puppeteer adds none of its own for it.
     headless: false, args, userDataDir: profile,
+    ignoreDefaultArgs: throttled ? kBackgroundFlags : false,
   });
   const close = async () => {
     await browser.close();

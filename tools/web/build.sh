@@ -19,8 +19,15 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 # Built and tested with Debian 12's emscripten 3.1.6 and Debian 13's 3.1.69.
 # Both packages ship their system libraries built (a frozen cache), so none
 # of them is compiled here.
-if ! command -v emcmake >/dev/null 2>&1; then
-  echo "build.sh: no emcmake; install Debian's emscripten (bash tools/setup.sh test does)" >&2
+# Every missing tool named at once, with what installs it.
+missing=()
+for tool in emcmake:emscripten node:nodejs npm:npm cmake:cmake c++:build-essential \
+            pkg-config:pkg-config python3:python3; do
+  command -v "${tool%%:*}" >/dev/null 2>&1 || missing+=("${tool#*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "build.sh: missing tools; install the Debian packages ${missing[*]}" \
+       "(bash tools/setup.sh web installs them and builds the page)" >&2
   exit 1
 fi
 em_version=$({ emcc --version | head -n 1 | grep -o '[0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*' | head -n 1; } || true)
@@ -35,7 +42,7 @@ echo "emscripten $em_version"
 # tools only.
 cmake -S "$here" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DBR_WEB_ASSETS=ON >/dev/null
-cmake --build "$out/native" -j "$jobs" --target br_web_glyphs br_web_soundfont
+cmake --build "$out/native" -j "$jobs" --target br_web_glyphs br_web_soundfont br_web_icons
 assets=$out/native/web-assets
 
 # The synthesizer for the page, from npm as the lockfile pins it.
@@ -53,11 +60,20 @@ rm -rf "$site"
 mkdir -p "$site"
 page=$here/src/app/web/page
 synth=$web_tools/node_modules/js-synthesizer
-cp "$page/index.html" "$page/page.js" "$out/beatrecall.js" "$out/beatrecall.wasm" \
+cp "$page/index.html" "$page/page.js" "$page/manifest.json" "$out/beatrecall.js" "$out/beatrecall.wasm" \
    "$out/beatrecall.data" "$site/"
 cp "$synth/dist/js-synthesizer.min.js" "$site/js-synthesizer.js"
-cp "$synth/dist/js-synthesizer.worklet.min.js" "$site/js-synthesizer.worklet.js"
+# Its worklet, quiet: its status only when it changes.
+node "$web_tools/quiet_worklet.cjs" "$synth/dist/js-synthesizer.worklet.min.js" "$site/js-synthesizer.worklet.js"
+cp "$synth/LICENSE" "$site/LICENSE.js-synthesizer.txt"
 cp "$synth/externals/libfluidsynth-2.4.6.js" "$site/libfluidsynth.js"
 cp "$synth/externals/LICENSE.fluidsynth.txt" "$site/"
 cp "$assets/beatrecall-gm.sf2" "$assets/beatrecall-gm.sf2.LICENSE" "$site/"
-echo "The page: $site (serve it with: cd $site && python3 -m http.server)"
+cp "$assets/favicon-32.png" "$assets/icon-192.png" "$assets/icon-512.png" "$assets/icon-maskable-512.png" "$site/"
+# The offline copy's worker: the site's files and a version that is the hash
+# of them all, so that any change of the build replaces the cache.
+files=$(cd "$site" && ls | sort)
+version=$(cd "$site" && cat $files | sha256sum | cut -c1-16)
+list=$(printf '"%s",' $files)
+sed -e "s/@BR_VERSION@/$version/" -e "s/@BR_FILES@/[${list%,}]/" "$page/service-worker.js" > "$site/service-worker.js"
+echo "The page: $site (serve it with: cd $site && python3 -m http.server --bind 127.0.0.1)"

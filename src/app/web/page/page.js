@@ -16,21 +16,61 @@ const BeatrecallPage = (() => {
   const context = screen.getContext('2d', {alpha: false});
   const frame = context.createImageData(kWidth, kHeight);
   const hint = document.getElementById('sound-hint');
+  const focusHint = document.getElementById('focus-hint');
+  const below = document.getElementById('below');
   const query = new URLSearchParams(location.search);
+  // Settings of this browser's own, beside the best list.
+  const kMutedKey = 'beatrecall/muted';
 
-  // ---- The canvas, at the largest whole scale that fits the page ----
+  // ---- The canvas, at the largest whole scale that fits beside the pads ----
+  // The pads show on a touch device, or from the first touch on.
+  let touchShown = false;
+  function showTouch() {
+    if (touchShown) return;
+    touchShown = true;
+    document.body.classList.add('touch');
+    for (const e of document.querySelectorAll('.touch-only')) e.classList.remove('hidden');
+    fit();
+  }
+  // Room the pads take: below the picture in portrait (F and J, then Space),
+  // on either side in landscape (with Space below the picture).
+  const kPadRow = 72, kPadColumn = 96;
+  let scaleShown = 0;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const below = document.getElementById('below').offsetHeight;
-    const room = Math.min(window.innerWidth * ratio / kWidth,
-                          (window.innerHeight - below) * ratio / kHeight);
+    const fullscreen = !!document.fullscreenElement;
+    below.classList.toggle('hidden', fullscreen);
+    const belowHeight = fullscreen ? 0 : below.offsetHeight;
+    const landscape = window.innerWidth > window.innerHeight;
+    let width = window.innerWidth, height = window.innerHeight - belowHeight;
+    if (touchShown) {
+      if (landscape) {
+        width -= 2 * kPadColumn;
+        height -= kPadRow;
+      } else {
+        height -= 2 * kPadRow;
+      }
+    }
+    const room = Math.min(width * ratio / kWidth, height * ratio / kHeight);
     const scale = Math.max(1, Math.floor(room));
+    scaleShown = scale;
     // Whole device pixels for each of the image's pixels.
     screen.style.width = (kWidth * scale / ratio) + 'px';
     screen.style.height = (kHeight * scale / ratio) + 'px';
   }
   window.addEventListener('resize', fit);
+  window.addEventListener('orientationchange', fit);
+  document.addEventListener('fullscreenchange', fit);
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', fit);
+  if (matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0) showTouch();
+
+  // Not a gesture on the picture, which is Space: a button, and Escape leaves.
+  const fullscreenButton = document.getElementById('fullscreen');
+  if (!document.documentElement.requestFullscreen) fullscreenButton.classList.add('hidden');
+  fullscreenButton.addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+  });
 
   let shown = 0;
   // When each presented frame reached the canvas (performance.now(), ms), for
@@ -43,7 +83,12 @@ const BeatrecallPage = (() => {
     ++shown;
     if (presented) {
       const now = performance.now();
-      if (firstFrameAt < 0) firstFrameAt = now;
+      if (firstFrameAt < 0) {
+        firstFrameAt = now;
+        // The title first: on a slow link the sound's files would share
+        // the wire with the game's.
+        setTimeout(startSound, 0);
+      }
       if (frameTimes.length === kFrameTimes) frameTimes.shift();
       frameTimes.push(now);
     }
@@ -80,9 +125,10 @@ const BeatrecallPage = (() => {
     return -1;
   }
   window.addEventListener('keydown', (event) => {
-    startSound();
+    resumeSound();
     const k = keyOf(event);
     if (k < 0 || event.ctrlKey || event.altKey || event.metaKey) return;
+    // Enter and Tab stay the page's, for its buttons and links.
     event.preventDefault();  // Space would scroll the page
     if (!event.repeat) pressedSinceRead[k] = true;
     down[k] = true;
@@ -93,11 +139,70 @@ const BeatrecallPage = (() => {
     if (k >= 0) down[k] = false;
   });
   // Keys let go while the page is away send it no key-up.
-  window.addEventListener('blur', () => down.fill(false));
-  window.addEventListener('pointerdown', startSound);
+  window.addEventListener('blur', () => {
+    down.fill(false);
+    touching.fill(0);
+    pointers.clear();
+    for (const e of document.querySelectorAll('.pad.down')) e.classList.remove('down');
+  });
+  window.addEventListener('pointerdown', (event) => {
+    resumeSound();
+    if (event.pointerType === 'touch') showTouch();
+  });
+
+  // ---- Touch and pointer: the pads and the picture press the same keys ----
+  // Fingers (pointers) on each key; the key is down while one is.
+  const touching = new Array(kKeyCount).fill(0);
+  const pointers = new Map();  // pointer id -> key
+  function pointerPress(event, k, element) {
+    event.preventDefault();
+    if (pointers.has(event.pointerId)) return;
+    if (element.setPointerCapture) {
+      try { element.setPointerCapture(event.pointerId); } catch (e) { /* a pointer gone already */ }
+    }
+    pointers.set(event.pointerId, {k, element});
+    if (touching[k]++ === 0) pressedSinceRead[k] = true;
+    element.classList.add('down');
+    if (wakeRest) wakeRest();
+  }
+  function pointerRelease(event) {
+    const p = pointers.get(event.pointerId);
+    if (!p) return;
+    pointers.delete(event.pointerId);
+    if (--touching[p.k] === 0) p.element.classList.remove('down');
+  }
+  function pressable(element, keyFor) {
+    element.addEventListener('pointerdown', (event) => {
+      const k = keyFor(event);
+      if (k >= 0) pointerPress(event, k, element);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+      element.addEventListener(type, pointerRelease);
+    element.addEventListener('contextmenu', (event) => event.preventDefault());
+    element.addEventListener('dblclick', (event) => event.preventDefault());
+  }
+  for (const pad of document.querySelectorAll('.pad')) pressable(pad, () => Number(pad.dataset.key));
+  // The picture is Space, except for the click that only brings the keys to
+  // a page without them (inside another site's frame, after a click elsewhere).
+  pressable(screen, (event) => {
+    if (event.button > 0) return -1;
+    const focused = document.hasFocus();
+    screen.focus({preventScroll: true});
+    return focused || event.pointerType !== 'mouse' ? 0 : -1;
+  });
+  document.addEventListener('pointerdown', () => {
+    if (!document.hasFocus() || document.activeElement === document.body) screen.focus({preventScroll: true});
+  });
+
+  // Without the keyboard's focus the keys do nothing: the line says so.
+  function showFocus() {
+    focusHint.classList.toggle('hidden', document.hasFocus());
+  }
+  window.addEventListener('focus', showFocus);
+  window.addEventListener('blur', showFocus);
 
   function keyDown(k) {
-    const result = down[k] || pressedSinceRead[k];
+    const result = down[k] || touching[k] > 0 || pressedSinceRead[k];
     pressedSinceRead[k] = false;
     return result;
   }
@@ -237,9 +342,16 @@ const BeatrecallPage = (() => {
   // Messages given to the synthesizer, in order, for the tests and the
   // curious (window.BeatrecallPage.midiLog); from the sound's start only.
   const midiLog = [];
-  let synth = null, audio = null, soundNode = null, starting = false, ready = false, closed = false;
+  let synth = null, audio = null, soundNode = null, gain = null, starting = false, ready = false, closed = false;
   // Before the sound is ready only the settings a later note needs are kept.
   let pending = [];
+  // Each note-on: when it came, and whether the synthesizer was ready and its
+  // audio running (heard) or not (lost); for the tests and the measuring script.
+  const noteOns = [];
+  let resumed = false;  // a gesture has let the audio run
+  let soundLoadedAt = -1;
+  let lastNoteAt = -Infinity;
+  let hiddenSuspend = false;  // suspended while the tab is hidden and silent
 
   function deliver(m) {
     const status = m & 0xff, d1 = (m >>> 8) & 0x7f, d2 = (m >>> 16) & 0x7f;
@@ -258,35 +370,125 @@ const BeatrecallPage = (() => {
   }
   function midi(m) {
     if (closed) return;
+    if ((m & 0xf0) === 0x90 && ((m >>> 16) & 0x7f) > 0) {
+      lastNoteAt = performance.now();
+      if (hiddenSuspend) wakeFromHidden();
+      if (noteOns.length === kFrameTimes) noteOns.shift();
+      noteOns.push({at: lastNoteAt, m, ready, running: !!audio && audio.state === 'running'});
+    }
     if (ready) return deliver(m);
     const kind = m & 0xf0;
     if (kind === 0xb0 || kind === 0xc0 || kind === 0xe0) pending.push(m);
   }
+  // With the title's first frame: the synthesizer and the soundfont are
+  // fetched and set up while the title shows, so that the first key finds them ready; the browser lets
+  // the audio run only from a gesture, which then just resumes it.
   async function startSound() {
     if (starting || closed) return;
     starting = true;
     try {
+      // Fetched beside the worklet's code rather than after it.
+      const soundfont = fetch(kSoundfont).then((response) => {
+        if (!response.ok) throw new Error(`${kSoundfont}: ${response.status}`);
+        return response.arrayBuffer();
+      });
+      soundfont.catch(() => {});
       audio = new AudioContext({latencyHint: 'interactive'});
+      if (audio.state !== 'running') audio.suspend();
       await audio.audioWorklet.addModule('libfluidsynth.js');
       await audio.audioWorklet.addModule('js-synthesizer.worklet.js');
       synth = new JSSynth.AudioWorkletNodeSynthesizer();
       synth.init(audio.sampleRate, kSynthSettings);
       soundNode = synth.createAudioNode(audio);
-      soundNode.connect(audio.destination);
-      const response = await fetch(kSoundfont);
-      if (!response.ok) throw new Error(`${kSoundfont}: ${response.status}`);
-      await synth.loadSFont(await response.arrayBuffer());
-      await audio.resume();
+      gain = audio.createGain();
+      gain.gain.value = muted ? 0 : 1;
+      soundNode.connect(gain).connect(audio.destination);
+      await synth.loadSFont(await soundfont);
       if (closed) return;
       ready = true;
+      soundLoadedAt = performance.now();
       for (const m of pending) deliver(m);
       pending = [];
-      hint.textContent = '';
+      if (resumed) await resumeAudio();
+      showSoundState();
     } catch (e) {
       console.warn('beatrecall: no sound: ' + (e && e.message || e));
       hint.textContent = 'No sound in this browser.';
+      starting = 'failed';
     }
   }
+  function showSoundState() {
+    if (starting === 'failed') return;
+    if (!ready) hint.textContent = 'loading sound…';
+    else if (!resumed || audio.state !== 'running' && !hiddenSuspend)
+      hint.textContent = touchShown ? 'Tap or press a key to start the sound.' : 'Press a key or click to start the sound.';
+    else hint.textContent = '';
+  }
+  async function resumeAudio() {
+    if (!audio || closed || audio.state === 'running') return;
+    try {
+      await audio.resume();
+    } catch (e) {
+      // A browser that still holds it back: the next gesture tries again.
+    }
+  }
+  // Every gesture (a key, a touch, a click) lets the audio run.
+  function resumeSound() {
+    if (closed) return;
+    resumed = true;
+    startSound();
+    if (ready && !(hiddenSuspend && document.hidden)) resumeAudio().then(showSoundState);
+  }
+
+  // A hidden tab on a silent screen (the title, a prompt) renders no silence:
+  // the audio is suspended until the tab shows again or a note comes. In
+  // play the metronome sounds at every step, so play is never suspended.
+  const kSilentBeforeSuspendMs = 2000;
+  let hiddenTimer = 0;
+  function suspendIfSilent() {
+    hiddenTimer = 0;
+    if (!document.hidden || !ready || closed || hiddenSuspend || audio.state !== 'running') return;
+    if (performance.now() - lastNoteAt < kSilentBeforeSuspendMs || synth.isPlaying()) {
+      hiddenTimer = setTimeout(suspendIfSilent, 1000);
+      return;
+    }
+    hiddenSuspend = true;
+    audio.suspend();
+  }
+  function wakeFromHidden() {
+    hiddenSuspend = false;
+    if (resumed) resumeAudio();
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) {
+      if (!hiddenTimer) hiddenTimer = setTimeout(suspendIfSilent, 1000);
+    } else {
+      clearTimeout(hiddenTimer);
+      hiddenTimer = 0;
+      if (hiddenSuspend) wakeFromHidden();
+    }
+  });
+
+  // Mute, kept in this browser's storage; a storage that refuses is no
+  // matter here (the best list reports its own).
+  let muted = false;
+  try {
+    muted = localStorage.getItem(kMutedKey) === '1';
+  } catch (e) { /* not kept */ }
+  const muteButton = document.getElementById('mute');
+  function showMute() {
+    muteButton.textContent = muted ? 'Unmute' : 'Mute';
+    muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
+    if (gain) gain.gain.value = muted ? 0 : 1;
+  }
+  muteButton.addEventListener('click', () => {
+    muted = !muted;
+    try {
+      localStorage.setItem(kMutedKey, muted ? '1' : '0');
+    } catch (e) { /* kept for this visit only */ }
+    showMute();
+  });
+  showMute();
   function midiReset() {
     if (ready && !closed) {
       synth.midiAllSoundsOff();
@@ -326,15 +528,26 @@ const BeatrecallPage = (() => {
     return new TextDecoder().decode(Module.FS.readFile(path));
   }
 
+  // The whole site cached by the build's own version, for a page that
+  // loads and plays offline after one visit.
+  if ('serviceWorker' in navigator && window.isSecureContext && !query.has('no-offline')) {
+    navigator.serviceWorker.register('service-worker.js').catch((e) => {
+      console.warn('beatrecall: no offline copy: ' + (e && e.message || e));
+    });
+  }
+
   fit();
+  showFocus();
   return {
     show, keyDown, start, midi, midiReset, midiClose,
     scoreSize, scoreBytes: () => scoreBytes, scoreWrite, scoreError: () => scoreError,
     scoreLock, scoreLockHeld: () => lockHeld, scoreUnlock,
     wantsTrace: () => query.has('trace'),
     // For the tests and the measuring script.
-    midiLog, soundReady: () => ready, soundClosed: () => closed && (!audio || audio.state === 'closed'),
+    midiLog, soundReady: () => ready && audio.state === 'running', soundClosed: () => closed && (!audio || audio.state === 'closed'),
     soundNode: () => soundNode, frames: () => shown, fileText,
+    soundLoaded: () => ready, soundLoadedAt: () => soundLoadedAt, audioState: () => audio && audio.state, noteOns: () => noteOns.slice(),
+    scale: () => scaleShown,
     firstFrameAt: () => firstFrameAt, frameTimes: () => frameTimes.slice(),
     restCounts: () => Object.assign({}, restCounts),
   };
