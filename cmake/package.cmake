@@ -21,13 +21,16 @@ install(FILES ${BR_ROOT}/data/debian/copyright ${CMAKE_BINARY_DIR}/man/changelog
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The menu entry names the game by its full path, as root's PATH lacks
 # /usr/games. The prefix is known only when installing (cpack's /usr, or
-# --prefix), so the entry is written then, straight into the tree.
+# --prefix), so the entry is written then: made in the build folder, and
+# installed from there as install(FILES) installs, so that its folder and its
+# mode do not follow the umask or the checkout's mode of the .in file.
 install(CODE "
-  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/beatrecall.desktop\")
+  set(made \"${CMAKE_BINARY_DIR}/install-entry/beatrecall.desktop\")
   set(BR_GAME \"\${CMAKE_INSTALL_PREFIX}/games/beatrecall\")
-  message(STATUS \"Installing: \${entry}\")
-  configure_file(${BR_ROOT}/data/beatrecall.desktop.in \"\${entry}\" @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")")
+  configure_file(${BR_ROOT}/data/beatrecall.desktop.in \"\${made}\" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
+       TYPE FILE FILES \"\${made}\")")
 install(FILES ${BR_ROOT}/data/${BR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${BR_ICON_SIZES})
   install(FILES ${BR_ICON_DIR}/${size}/beatrecall.png

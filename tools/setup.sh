@@ -75,6 +75,61 @@ install_missing() {
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The game needs a desktop's display: X11 (DISPLAY; a local one by its
+# socket) or Wayland (WAYLAND_DISPLAY, by its socket). Known in a moment,
+# where installing and building first took minutes.
+display_missing() {
+  local w=${WAYLAND_DISPLAY:-}
+  if [ -n "$w" ]; then
+    case $w in /*) ;; *) w=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$w ;; esac
+    [ -S "$w" ] && return 1
+  fi
+  case ${DISPLAY:-} in
+    '') ;;
+    # Where the sockets' folder is not to be seen (some containers) the
+    # display may still answer on the abstract socket: let the game try.
+    :*) local n=${DISPLAY#:}; [ -S "/tmp/.X11-unix/X${n%%.*}" ] || [ ! -d /tmp/.X11-unix ] && return 1 ;;
+    *) return 1 ;;  # another host's display, or a forwarded one
+  esac
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "setup.sh: no display to play on: ${DISPLAY:+DISPLAY=$DISPLAY }${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY }names none that runs; start it from a desktop session (bash tools/setup.sh test needs no display)"
+  else
+    echo "setup.sh: no display to play on: neither DISPLAY (X11) nor WAYLAND_DISPLAY is set; start it from a desktop session (bash tools/setup.sh test needs no display)"
+  fi
+}
+
+# The test command's numbered stages: each says when it begins and how long
+# it took, and a ticker prints a line at least every 30 s while it runs, for
+# the tests and the fuzzing that print nothing for a minute or more. The
+# next stage, or the script's end, ends one.
+stage_count=6
+stage_n=0
+stage_name=
+stage_start=0
+stage_ticker=
+stage_end() {  # stage_end STATUS
+  [ -n "$stage_ticker" ] || return 0
+  kill "$stage_ticker" 2>/dev/null || true
+  wait "$stage_ticker" 2>/dev/null || true
+  stage_ticker=
+  if [ "$1" -eq 0 ]; then
+    echo "[$stage_n/$stage_count] $stage_name: done in $((SECONDS - stage_start)) s"
+  else
+    echo "[$stage_n/$stage_count] $stage_name: failed after $((SECONDS - stage_start)) s" >&2
+  fi
+}
+stage() {  # stage N NAME
+  stage_end 0
+  stage_n=$1 stage_name=$2 stage_start=$SECONDS
+  echo "[$stage_n/$stage_count] $stage_name ..."
+  # The sleep holds no output open: a reader of ours sees the end at once.
+  (while sleep 30 >/dev/null 2>&1; do
+     echo "[$stage_n/$stage_count] $stage_name: still running, $((SECONDS - stage_start)) s"
+   done) &
+  stage_ticker=$!
+  trap 'stage_end $?' EXIT
+}
+
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "$@" >/dev/null
@@ -83,6 +138,7 @@ build() {  # build DIR [cmake options...]
 
 case "${1:-}" in
   play)
+    if why=$(display_missing); then echo "$why" >&2; exit 1; fi
     # Only the game and what cmake --install and cpack need: no test package, no test.
     install_missing "${game_packages[@]}"
     build build -DBUILD_TESTING=OFF
@@ -95,11 +151,22 @@ case "${1:-}" in
     exec ./build/beatrecall "${start[@]}" "${@:2}"
     ;;
   test)
+    # Measured on fresh Debian 12 and 13 systems with two cores; more cores
+    # take less time.
+    echo "setup.sh test: about 18 minutes on two cores, and about 7 GB of disk" \
+         "(its packages and four builds here), in $stage_count stages"
+    free_kb=$(df -Pk . 2>/dev/null | awk 'NR == 2 { print $4 }') || free_kb=
+    if [ -n "$free_kb" ] && [ "$free_kb" -lt $((7 * 1024 * 1024)) ]; then
+      echo "setup.sh: only $((free_kb / 1024)) MB free here; the test command may run out of disk" >&2
+    fi
+    stage 1 "packages"
     install_missing "${game_packages[@]}" "${test_packages[@]}"
     # npm comes with some builds of Node and apart from Debian's.
     command -v npm >/dev/null 2>&1 || install_missing npm
     # The web build first: the native build's `web` tests play it.
+    stage 2 "web build"
     bash tools/web/build.sh build-web
+    stage 3 "build and suite"
     build build -DBR_WERROR=ON -DBR_WEB_BUILD="$here/build-web"
     skip=()
     if [ -n "${BR_SKIP_SOUND_STACKS:-}" ]; then
@@ -110,10 +177,12 @@ case "${1:-}" in
     # A second machine's pass (tools/dev/fresh-machine.sh) may leave these
     # stages to the first one.
     if [ -n "${BR_SKIP_SANITIZERS:-}" ]; then
-      echo "setup.sh: BR_SKIP_SANITIZERS is set: no sanitizer or fuzz stage"
+      stage_end 0
+      echo "setup.sh: BR_SKIP_SANITIZERS is set: no sanitizer or fuzz stage (4 to $stage_count)"
       exit 0
     fi
     # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    stage 4 "sanitizer build and suite"
     build build-sanitize -DBR_WERROR=ON -DBR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     # The sound stacks' test counts dropouts in real time, which a sanitized
     # game cannot keep: it is left to the ordinary build, as the count-in's
@@ -137,6 +206,7 @@ case "${1:-}" in
     # The tests whose code runs on more threads than the game's (SDL's audio
     # thread renders while the game sends MIDI; the window; whole sessions)
     # under ThreadSanitizer, in a build of their own with only these built.
+    stage 5 "ThreadSanitizer build and tests"
     tsan_tests=(test_synth test_desktop test_session test_e2e)
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBR_WERROR=ON -DBR_TSAN=ON >/dev/null
     cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
@@ -150,6 +220,7 @@ case "${1:-}" in
         echo "ThreadSanitizer: $t"
         timeout 600 "./$t" --gtest_brief=1 --gtest_filter=-GameEndToEnd.CountInSoundsItsBellsAndClicksOneStepApart
       done)
+    stage 6 "fuzzing"
     if [ -x tools/fuzz.sh ]; then tools/fuzz.sh; fi
     ;;
   web)

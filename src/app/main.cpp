@@ -11,6 +11,8 @@
 #include "app/desktop/desktop_platform.h"
 #include "app/options.h"
 #include "app/record/live_session.h"
+#include "app/record/same_file.h"
+#include "base/line_text.h"
 #include "render/baked/baked_glyphs.h"
 #include "render/skipping_canvas.h"
 #include "render/soft/glyph_atlas.h"
@@ -25,11 +27,11 @@ void PassHangUpOn(int) { std::raise(SIGTERM); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int GameMain(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const br::ParsedCommandLine command_line = br::ParseCommandLine(args);
   if (!command_line.error.empty()) {
-    std::fprintf(stderr, "%s\n", br::UsageLine(command_line.error).c_str());
+    std::fprintf(stderr, "%s\n", br::LineText(br::UsageLine(command_line.error)).c_str());
     return 2;
   }
   const br::Options& options = command_line.options;
@@ -37,11 +39,26 @@ int main(int argc, char** argv) {
     std::fputs(options.help ? br::HelpText().c_str() : br::VersionText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  const br::HiScoreFilePlace score_file = br::PrepareHiScoreFile(options);
+  const char* env_soundfont = std::getenv("BEATRECALL_SOUNDFONT");
+  const std::string soundfont = !options.soundfont.empty() ? options.soundfont
+                                : env_soundfont != nullptr && *env_soundfont != 0 ? env_soundfont
+                                                           : "";
+  // An output over the best list or the soundfont would destroy it, and two
+  // outputs in one file make a file that neither reader takes.
+  const std::string clash = br::SameFileClash(
+      {{"the journal", options.record_path}, {"the trace", options.trace_path}},
+      {{"the best list", score_file.path}, {"the soundfont", soundfont}});
+  if (!clash.empty()) {
+    std::fprintf(stderr, "beatrecall: %s\n", br::LineText(clash).c_str());
+    return 2;
+  }
+
   // The journal and the trace are made before the window opens.
   br::LiveSession session;
   std::string error;
   if (!session.Open({options.record_path, options.trace_path}, error)) {
-    std::fprintf(stderr, "beatrecall: %s\n", error.c_str());
+    std::fprintf(stderr, "beatrecall: %s\n", br::LineText(error).c_str());
     return 2;
   }
 
@@ -52,13 +69,7 @@ int main(int argc, char** argv) {
   // Started with hang-ups ignored (nohup), the game goes on ignoring them.
   if (std::signal(SIGHUP, PassHangUpOn) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
 
-  const br::HiScoreFilePlace score_file = br::PrepareHiScoreFile(options);
-  if (!score_file.problem.empty()) std::fprintf(stderr, "beatrecall: %s\n", score_file.problem.c_str());
-
-  const char* env_soundfont = std::getenv("BEATRECALL_SOUNDFONT");
-  const std::string soundfont = !options.soundfont.empty() ? options.soundfont
-                                : env_soundfont != nullptr && *env_soundfont != 0 ? env_soundfont
-                                                           : "";
+  if (!score_file.problem.empty()) std::fprintf(stderr, "beatrecall: %s\n", br::LineText(score_file.problem).c_str());
 
   // The texts' letters come with the program, drawn at build time.
   std::optional<br::GlyphAtlas> atlas = br::GlyphAtlas::FromBytes(br::BakedGlyphAtlas(), error);
@@ -77,4 +88,15 @@ int main(int argc, char** argv) {
   // neither painted nor copied to the window again.
   br::SkippingCanvas canvas(painter);
   return session.Run(platform, canvas, platform.Midi());
+}
+
+// Whatever fails unforeseen ends the game with one line, not an abort; the
+// best list is whole at every moment, so nothing is lost but this game.
+int main(int argc, char** argv) {
+  try {
+    return GameMain(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "beatrecall: stopped: %s\n", br::LineText(e.what()).c_str());
+    return 2;
+  }
 }

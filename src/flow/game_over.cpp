@@ -13,6 +13,7 @@
 #include "render/screen_texts.h"
 #include "sound/midi_catalogue.h"
 #include "store/hiscore_save.h"
+#include "store/hiscore_text.h"
 
 namespace br {
 namespace {
@@ -62,9 +63,10 @@ Task<> AnimateGameOver(GameState& g, Host& host) {
 Task<> SaveHiScoreTable(HiScoreTable& hi, Host& host) {
   if (!host.platform.TakeHiScoreLock()) co_await Suspend{Suspension::Kind::HiScoreLock};
   std::string written;
-  bool gone = false;
+  bool gone = false, no_list = false;
   const bool saved = host.platform.SaveHiScoreFile([&](const HiScoreFileRead& current) {
     gone = HiScoreFileHasGone(hi, current);
+    no_list = HiScoreFileHoldsNoList(hi, current);
     written = ComposeHiScoreText(hi, current);
     return written;
   });
@@ -72,6 +74,11 @@ Task<> SaveHiScoreTable(HiScoreTable& hi, Host& host) {
     std::fputs("beatrecall: the best list file had gone since it was read; this game's list, with "
                "its places, is written in its place\n",
                stderr);
+  if (saved && no_list)
+    std::fprintf(stderr,
+                 "beatrecall: the best list file held no best list at the save (none of its %zu "
+                 "fields could be read); this game's list, with its places, replaced it\n",
+                 kHiScoreFieldCount);
   NoteHiScoreSave(hi, saved, written);
   TraceSave(host);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/line_text.h"
 #include "flow/shell.h"
 #include "flow/start_game.h"
 #include "game/trace_events.h"
@@ -29,7 +30,7 @@ Task<> TitleScreen(GameState& g, HiScoreTable& hi, Host& host) {
       std::fprintf(stderr,
                    "beatrecall: cannot read the best list %s; the file is left alone, and the "
                    "game goes on with the list it holds\n",
-                   file.reason.c_str());
+                   LineText(file.reason).c_str());
   }
 
   FramePacer frames;

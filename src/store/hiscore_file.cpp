@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/line_text.h"
 #include "store/file_replace.h"
 #include "store/hiscore_text.h"
 #include "store/locked_target.h"
@@ -25,10 +26,15 @@ std::string Naming(const std::string& path, const std::string& target) {
 }
 
 bool Refuse(const std::string& path, const std::string& why, const char* outcome) {
-  std::fprintf(stderr, "beatrecall: could not save the best list to %s: %s; %s\n", path.c_str(),
-               why.c_str(), outcome);
+  std::fprintf(stderr, "beatrecall: could not save the best list to %s: %s; %s\n",
+               LineText(path).c_str(), LineText(why).c_str(), outcome);
   return false;
 }
+
+constexpr const char* kLeftAlone = "the file is left alone";
+constexpr const char* kOldKept = "the old list is kept";
+
+}  // namespace
 
 // A damaged list reads as zeros, and the next save writes zeros over it:
 // the player hears of it at the title, not after.
@@ -38,17 +44,12 @@ void SayWhatDoesNotDecode(const std::string& path, std::string_view bytes) {
     std::fprintf(stderr,
                  "beatrecall: %s is not a best list (none of its %zu fields can be read); the next "
                  "save replaces it\n",
-                 path.c_str(), kHiScoreFieldCount);
+                 LineText(path).c_str(), kHiScoreFieldCount);
   } else if (decoded < kHiScoreFieldCount) {
     std::fprintf(stderr, "beatrecall: %s: %zu of its %zu fields cannot be read and count as 0\n",
-                 path.c_str(), kHiScoreFieldCount - decoded, kHiScoreFieldCount);
+                 LineText(path).c_str(), kHiScoreFieldCount - decoded, kHiScoreFieldCount);
   }
 }
-
-constexpr const char* kLeftAlone = "the file is left alone";
-constexpr const char* kOldKept = "the old list is kept";
-
-}  // namespace
 
 HiScoreFileRead ReadHiScoreFileAt(const std::string& path) {
   HiScoreFileRead r;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "store/hiscore_table.h"
 
@@ -26,6 +27,11 @@ HiScoreFileRead ReadHiScoreFileAt(const std::string& path);
 // every moment; a temporary that an earlier, killed save left beside it is
 // removed. On failure one line on stderr says why and the result is false.
 bool SaveHiScoreFileAt(const std::string& path, const HiScoreComposer& compose);
+
+// One line on stderr when some or all of the fields of the list's bytes do
+// not decode, naming where they were read ("hiscore.sav"); none otherwise.
+// The title's read says so for the file, and the page for its storage.
+void SayWhatDoesNotDecode(const std::string& name, std::string_view bytes);
 
 // The game reads and saves through its platform, with the two above; the
 // three below, by the same rules, are how the tests and the reliability

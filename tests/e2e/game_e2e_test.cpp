@@ -335,6 +335,36 @@ TEST_F(GameEndToEnd, ClosingDuringAGameLeavesTheBestListAsItWas) {
   EXPECT_EQ(ReadFile(dir_ / "hiscore.sav"), bytes);
 }
 
+// Another X client destroys the window during a game: the game's one line
+// (Xlib's own handler printed a block and exited 1), the orderly shut-down
+// of a close (the trace ends with it), and the list as it was.
+TEST_F(GameEndToEnd, AWindowDestroyedByAnotherClientEndsTheGameInOrder) {
+  HiScoreTable before;
+  before.HiScore[0][0] = 123456;
+  before.HiLevel[0][0] = 7;
+  ASSERT_TRUE(SaveHiScores(before, (dir_ / "hiscore.sav").string()));
+  const std::string bytes = ReadFile(dir_ / "hiscore.sav");
+
+  Launch({.args = {"--trace", "game.trace"}});
+  ASSERT_TRUE(WaitFor([&] { return CursorOn(0); }, 5s));
+  Tap("space");
+  ASSERT_TRUE(WaitFor([&] { return Pixel(152, 12) == Rgb{187, 119, 119}; }, 5s)) << "no game";
+  X(std::string(BR_WINDOW_PROBE) + " destroy " + window_);
+  const int status = WaitExit(3s);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Beside the disk audio driver's own two lines, which only the test's
+  // driver prints.
+  std::string err = ReadFile(dir_ / "stderr.txt");
+  while (err.rfind("CRITICAL: ", 0) == 0) err.erase(0, err.find('\n') + 1);
+  EXPECT_EQ(err.rfind("beatrecall: the game window was lost (X error: BadWindow", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  const std::string trace = ReadFile(dir_ / "game.trace");
+  EXPECT_GE(trace.size(), 5u);
+  EXPECT_EQ(trace.substr(trace.size() - 5), "exit\n");
+  EXPECT_EQ(ReadFile(dir_ / "hiscore.sav"), bytes);
+}
+
 // With no sound device the game's first line, at start-up, goes to a stderr
 // whose reader has gone: the line is lost and the game plays on.
 TEST_F(GameEndToEnd, AStderrNobodyReadsDoesNotEndTheGame) {

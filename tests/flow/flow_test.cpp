@@ -216,6 +216,9 @@ TEST(ComposeHiScoreText, OwnTableWhileTheFileIsAsSeenElseRanksIntoTheFile) {
        ListText({900, 400})},
       // Deleted while the game ran: the places the title showed are written back.
       {"removed since: the game's own table", Read(loaded), kMissing, own},
+      // Replaced by bytes none of whose fields decodes: no places to merge.
+      {"replaced since by a file that holds no list", Read(loaded), Read("not a list\n"), own},
+      {"replaced since by an empty file", Read(loaded), Read(""), own},
       {"readable again after the title could not read it", kUnreadable, Read(ListText({350, 200, 100})),
        ListText({400, 350, 200})},
       // Damaged bytes the game read and kept are the same bytes: no merge.
@@ -297,6 +300,10 @@ TEST(GameOverSave, ComposesFromWhatThePlatformsSaveReadsNow) {
       {"deleted meanwhile", kMissing, ListText({500, 400, 300}),
        "beatrecall: the best list file had gone since it was read; this game's list, with its "
        "places, is written in its place\n"},
+      {"replaced meanwhile by a file that holds no list", Read("\x01\x02,\r\n"),
+       ListText({500, 400, 300}),
+       "beatrecall: the best list file held no best list at the save (none of its 18 fields could "
+       "be read); this game's list, with its places, replaced it\n"},
   };
   for (const auto& c : cases) {
     MemoryListPlatform platform;

@@ -22,12 +22,22 @@ set(replay_files
 # fails unless the tree holds exactly the files listed in the variable want.
 function(check_tree name want)
   set(root ${SCRATCH}/${name})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${root}
+  # Under a Debian 13 user's umask: the modes must not follow it.
+  execute_process(COMMAND sh -c "umask 0002 && exec \"$0\" \"$@\"" ${CMAKE_COMMAND} -E env DESTDIR=${root}
                           ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr ${ARGN}
                   RESULT_VARIABLE status OUTPUT_QUIET)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install ${ARGN} failed: ${status}")
   endif()
+  # Folders and programs 0755, the other files 0644.
+  execute_process(COMMAND find ${root}/usr -printf "%m %y %P\\n" OUTPUT_VARIABLE modes)
+  string(REGEX MATCHALL "[0-7]+ [a-z] [^\n]*" entries "${modes}")
+  foreach(e ${entries})
+    if(e MATCHES "^755 d " OR e MATCHES "^755 f (games|bin)/" OR e MATCHES "^644 f (share)/")
+      continue()
+    endif()
+    message(FATAL_ERROR "${name}: mode and path: ${e}")
+  endforeach()
   file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
   list(SORT found)
   set(expected ${${want}})

@@ -9,7 +9,9 @@ scratch=$2
 command -v lintian >/dev/null || { echo "lintian is not installed"; exit 77; }
 rm -rf "$scratch"
 mkdir -p "$scratch"
-(cd "$build" && cpack -G DEB -B "$scratch" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1) ||
+# Under the umask a Debian 13 user's login shell gives: the package's modes
+# must not follow it (lintian's non-standard-dir-perm).
+(umask 0002 && cd "$build" && cpack -G DEB -B "$scratch" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1) ||
   { cat "$scratch/cpack.log"; exit 1; }
 deb=$(ls "$scratch"/*.deb)
 status=0

@@ -1,10 +1,15 @@
-# Configures and builds the game as a player would, without GoogleTest or
-# Google Benchmark: the build must succeed, make the game, and make no test,
-# benchmark or developer tool.
+# Configures and builds the game as a player or a packager would (the
+# README's recipe, with -Werror), without GoogleTest or Google Benchmark: the
+# build must succeed without a warning, make the game, and make no test,
+# benchmark or developer tool. The build stays in SCRATCH for the package's
+# tests.
 #   cmake -DSOURCE_DIR=... -DSCRATCH=... -DBUILD_TYPE=... -P no_tests_build_check.cmake
 file(REMOVE_RECURSE ${SCRATCH})
+# As an earlier test build in the same folder leaves it: lists of tests.
+file(WRITE ${SCRATCH}/CTestTestfile.cmake "subdirs(\"tests\")\n")
+file(WRITE ${SCRATCH}/tests/CTestTestfile.cmake "add_test(stale_test /bin/true)\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${SCRATCH} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-                        -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+                        -DBUILD_TESTING=OFF -DBR_WERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
                         -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
@@ -29,8 +34,12 @@ endforeach()
 if(NOT programs STREQUAL "beatrecall;br_glyph_atlas;br_write_icon")
   message(FATAL_ERROR "built without the tests: ${programs}")
 endif()
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} -N WORKING_DIRECTORY ${SCRATCH}
+                OUTPUT_VARIABLE listed ERROR_VARIABLE listed)
+if(NOT listed MATCHES "Total Tests: 0")
+  message(FATAL_ERROR "ctest lists tests this build did not make:\n${listed}")
+endif()
 execute_process(COMMAND ${SCRATCH}/beatrecall --version RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the game built without the tests does not run: ${status}")
 endif()
-file(REMOVE_RECURSE ${SCRATCH})

@@ -23,9 +23,13 @@ chmod 755 "$scratch/bin/dpkg-query"
 # run without a controlling terminal, as CI has none.
 as_user=(setsid -w)
 [ "$(id -u)" -ne 0 ] || as_user+=(setpriv --reuid 65534 --regid 65534 --clear-groups)
-play() {  # play OUT ERR: setup.sh play as that user; its status in $status
+play() {  # play OUT ERR [NAME=VALUE...]: setup.sh play as that user; its status in $status
   status=0
-  "${as_user[@]}" env -i PATH="$scratch/bin" bash "$scratch/src/tools/setup.sh" play >"$1" 2>"$2" || status=$?
+  local out=$1 err=$2
+  shift 2
+  # Another host's display by default: the check for one passes.
+  "${as_user[@]}" env -i PATH="$scratch/bin" DISPLAY=elsewhere:0 "$@" \
+    bash "$scratch/src/tools/setup.sh" play >"$out" 2>"$err" || status=$?
 }
 hint='^setup.sh: .*as root run: apt-get update && apt-get install -y --no-install-recommends .*libsdl2-dev'
 
@@ -68,4 +72,21 @@ for call in "-n env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeou
     echo "sudo was not called as: $call"; cat "$scratch/sudo.log"; exit 1
   fi
 done
-echo "setup.sh: no sudo, or a failing one, gives the apt-get line and status 1; sudo -n passes DEBIAN_FRONTEND"
+
+# No display, or one whose socket is not there: one line at once, before
+# anything is looked up or installed.
+free=900  # a local display that no server holds now
+while [ -e "/tmp/.X11-unix/X$free" ]; do free=$((free + 1)); done
+for display in DISPLAY= "DISPLAY=:$free" "DISPLAY= WAYLAND_DISPLAY=no-such-wayland"; do
+  : >"$scratch/sudo.log"
+  printf '#!/bin/sh\necho dpkg-query >>%s/sudo.log\nexit 1\n' "$scratch" >"$scratch/bin/dpkg-query"
+  # shellcheck disable=SC2086
+  play "$scratch/out" "$scratch/err" $display XDG_RUNTIME_DIR="$scratch"
+  if [ "$status" -ne 1 ] || [ "$(wc -l <"$scratch/err")" -ne 1 ] || [ -s "$scratch/out" ] ||
+     ! grep -q '^setup.sh: no display to play on: .*(bash tools/setup.sh test needs no display)$' "$scratch/err" ||
+     [ -s "$scratch/sudo.log" ]; then
+    echo "with $display: status $status, stderr:"; cat "$scratch/err"; echo "looked up:"; cat "$scratch/sudo.log"
+    exit 1
+  fi
+done
+echo "setup.sh: no sudo, or a failing one, gives the apt-get line and status 1; sudo -n passes DEBIAN_FRONTEND; no display stops play at once"

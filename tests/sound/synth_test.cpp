@@ -480,6 +480,46 @@ TEST_F(LiveOutput, ASoundFontThatFailsToLoadNeverOpensTheDevice) {
       << err;
 }
 
+// A damaged soundfont, cut from the system's or with a size field gone
+// wrong: the game's one line, and none of the SoundFont reader's own (a
+// GLib CRITICAL block before the line, until its log went through the game).
+TEST_F(LiveOutput, ADamagedSoundFontGivesExactlyTheGamesLine) {
+  const std::optional<fs::path> system = FindSoundFont(kSoundFontDir);
+  if (!system) GTEST_SKIP() << "no .sf2 in " << kSoundFontDir;
+  const fs::path disk_file = dir_ / "out.raw";
+  DiskAudio disk(disk_file);
+  std::string head(4096, '\0');
+  std::ifstream(*system, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
+  ASSERT_EQ(head.compare(0, 4, "RIFF"), 0);
+  std::string huge_riff = head;
+  huge_riff.replace(4, 4, std::string("\xf0\xff\xff\xff", 4));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"12 bytes", head.substr(0, 12)},
+      {"100 bytes", head.substr(0, 100)},
+      {"1000 bytes", head.substr(0, 1000)},
+      {"a RIFF size of 0xFFFFFFF0", huge_riff},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / "damaged.sf2";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    ::testing::internal::CaptureStderr();
+    {
+      SynthMidiOutput out(SoundFontSearch{file, {}, {}});
+      out.Open();
+      EXPECT_FALSE(out.WaitUntilSounding(std::chrono::seconds(60)));
+      EXPECT_EQ(out.Synth(), nullptr);
+      out.Close();
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("beatrecall: cannot load the soundfont " + file.string(), 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
 // Prepared ahead, the synthesizer loads on its own thread; Open waits for it
 // and sounds as it would alone. Closed unopened, the output waits for the
 // loading, opens no device and says nothing.

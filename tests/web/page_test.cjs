@@ -174,6 +174,71 @@ async function main() {
       return full.evaluate(() => BeatrecallPage.fileText('/session.trace'));
     });
 
+    // Beside it too: a tab of the game whose list's lock another tab holds
+    // and never gives back (a frozen tab). The save waits as long as the
+    // desktop's (3 s), keeps the old list and says so in one console line.
+    const frozenContext = await browser.createBrowserContext();
+    const frozen = await frozenContext.newPage();
+    await frozen.goto(url);
+    await frozen.evaluate(() => {
+      localStorage.setItem('beatrecall/hiscore.sav', 'kept as it was');
+      navigator.locks.request('beatrecall-hiscore', () => new Promise(() => {}));
+    });
+    const waiting = await frozenContext.newPage();
+    const waitingLines = [];
+    waiting.on('console', (m) => waitingLines.push(`${m.type()}: ${m.text()}`));
+    waiting.on('pageerror', (e) => waitingLines.push(`page error: ${e.message}`));
+    await waiting.goto(url + '?trace');
+    await waitForTitle(waiting);
+    const waitingRun = playToGameOverAndSave(waiting).then(async () => {
+      await sleep(1000);
+      return waiting.evaluate(() => ({trace: BeatrecallPage.fileText('/session.trace'),
+                                      stored: localStorage.getItem('beatrecall/hiscore.sav')}));
+    });
+
+    // A list replaced by bytes that hold none while a game runs (another
+    // program, another tab): the save keeps the places the title showed,
+    // ranks the game into them and says so in one console line.
+    const listDir = path.join(work, 'seed-list');
+    fs.mkdirSync(listDir);
+    fs.writeFileSync(path.join(listDir, 'game.txt'),
+                     'down 200 space\nup 260 space\ndown 40000 space\nup 40100 space\nclose 45000\n');
+    execFileSync(nativeReplay, ['--trace', '/dev/null', 'game.txt'], {cwd: listDir, stdio: 'ignore'});
+    const seedList = fs.readFileSync(path.join(listDir, 'hiscore.sav'), 'latin1');
+    const replacedContext = await browser.createBrowserContext();
+    const replaced = await replacedContext.newPage();
+    const replacedLines = [];
+    replaced.on('console', (m) => replacedLines.push(`${m.type()}: ${m.text()}`));
+    replaced.on('pageerror', (e) => replacedLines.push(`page error: ${e.message}`));
+    await replaced.goto(url);
+    await replaced.evaluate((list) => localStorage.setItem('beatrecall/hiscore.sav', list), seedList);
+    await replaced.goto(url + '?trace');
+    await waitForTitle(replaced);
+    const replacedShown = placesShown(await replaced.evaluate(() => BeatrecallPage.fileText('/session.trace')));
+    await replaced.evaluate(() => localStorage.setItem('beatrecall/hiscore.sav', 'not a list\r\n'));
+    const replacedRun = playToGameOverAndSave(replaced).then(async () => {
+      await replaced.reload();
+      await waitForTitle(replaced);
+      return placesShown(await replaced.evaluate(() => BeatrecallPage.fileText('/session.trace')));
+    });
+
+    // A damaged stored list is reported at the title in the desktop's words.
+    const damagedContext = await browser.createBrowserContext();
+    const damaged = await damagedContext.newPage();
+    const damagedLines = [];
+    damaged.on('console', (m) => damagedLines.push(`${m.type()}: ${m.text()}`));
+    await damaged.evaluateOnNewDocument(() => {
+      localStorage.setItem('beatrecall/hiscore.sav', 'not a list\r\n');
+    });
+    await damaged.goto(url + '?trace');
+    await waitForTitle(damaged);
+    await sleep(300);
+    check(damagedLines.length === 1 &&
+          /^warn(ing)?: beatrecall: the list in the browser's storage is not a best list \(none of its 18 fields can be read\); the next save replaces it$/
+              .test(damagedLines[0]),
+          `a damaged stored list: one console line in the desktop's words (${damagedLines.join(' | ')})`);
+    await damagedContext.close();
+
     // A second tab of the game reads the empty list now and saves after the
     // first tab has saved: the first tab's place must stay.
     const second = await browser.newPage();
@@ -366,6 +431,21 @@ async function main() {
           /^warn(ing)?: beatrecall: could not save the best list to the browser's storage: .*quota.*; the old list is kept$/
               .test(fullLines[0]) && afterSave.includes('"Beatrecall"'),
           `a storage that refuses the save: the title comes back, one console line (${fullLines.join(' | ')})`);
+
+    const replacedPlaces = await replacedRun;
+    check(replacedShown === 1 && replacedPlaces === 2 && replacedLines.length === 1 &&
+          /^warn(ing)?: beatrecall: the best list file held no best list at the save \(none of its 18 fields could be read\); this game's list, with its places, replaced it$/
+              .test(replacedLines[0]),
+          `a list replaced by bytes that hold none during the game: its place kept beside the game's ` +
+          `(${replacedShown} then ${replacedPlaces} places; ${replacedLines.join(' | ')})`);
+
+    const waited = await waitingRun;
+    // The title's line about the stored text first, then the save's.
+    check(waitingLines.length === 2 && /is not a best list/.test(waitingLines[0]) &&
+          /^warn(ing)?: beatrecall: could not save the best list to the browser's storage: another tab of the game has held the list's lock for 3 seconds; the old list is kept$/
+              .test(waitingLines[1]) && waited.stored === 'kept as it was' &&
+          waited.trace.slice(waited.trace.lastIndexOf('\nsave')).includes('"Beatrecall"'),
+          `a lock another tab never gives back: the old list, one console line, the title (${waitingLines.join(' | ')})`);
   } finally {
     await close();
     server.close();

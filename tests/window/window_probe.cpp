@@ -100,13 +100,18 @@ int Cover(Display* d, Window w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: close|pixels|cover|image WINDOW [X,Y...]");
+  if (argc < 3) return Fail("usage: close|destroy|pixels|cover|image WINDOW [X,Y...]");
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return Fail("cannot open the display");
   const Window w = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
   int status;
   if (std::strcmp(argv[1], "close") == 0) {
     status = Close(d, w);
+  } else if (std::strcmp(argv[1], "destroy") == 0) {
+    // As a hostile or buggy client would: the window goes without a close.
+    XDestroyWindow(d, w);
+    XSync(d, False);
+    status = 0;
   } else if (std::strcmp(argv[1], "pixels") == 0) {
     status = Pixels(d, w, argc - 3, argv + 3);
   } else if (std::strcmp(argv[1], "cover") == 0) {

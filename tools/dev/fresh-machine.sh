@@ -3,10 +3,13 @@
 # debootstrap --variant=minbase from the host's Debian mirror:
 #   1. a user with no sudo, then one sudo refuses: `setup.sh play` prints the
 #      apt-get line and exits 1;
-#   2. a user with sudo: `setup.sh play` without a display installs the game's
-#      packages through sudo and builds the game, which exits 1 for want of a
-#      display;
-#   3. root, with the checkout in /root: `setup.sh test`, every stage;
+#   2. a user with sudo: `setup.sh play` without a display stops at once with
+#      one line; with a display it cannot reach it installs the game's
+#      packages through sudo and builds the game, which exits 1;
+#   3. root, with the checkout in /root: `setup.sh test`, every stage; then
+#      the user with sudo through a login shell (its umask printed, 0002 set
+#      where the chroot's PAM gives another): the README's .deb recipe with
+#      -Werror, and lintian on the package;
 #   4. the user with sudo: `setup.sh play` under Xvfb; the title in its window
 #      must be, pixel for pixel, the replay runner's first title frame; then
 #      the window is asked to close and the game must exit 0; where the font
@@ -135,10 +138,11 @@ clone_for root
 clone_for guest
 clone_for player
 
-# 1. Without sudo, and with a sudo that does not let the user in.
+# 1. Without sudo, and with a sudo that does not let the user in (a display
+# named, so that play goes on to its packages).
 step_start "no sudo: play as guest"
 status=0
-in_root guest "cd beatrecall && bash tools/setup.sh play" >"$out/guest.out" 2>"$out/guest.err" || status=$?
+in_root guest "cd beatrecall && DISPLAY=unreachable.invalid:0 bash tools/setup.sh play" >"$out/guest.out" 2>"$out/guest.err" || status=$?
 cat "$out/guest.out" "$out/guest.err" >>"$log"
 [ "$status" -eq 1 ] && [ "$(wc -l <"$out/guest.err")" -eq 1 ] &&
   grep -q '^setup.sh: packages missing and no sudo; as root run: apt-get update && apt-get install' "$out/guest.err" ||
@@ -152,20 +156,31 @@ chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get -qq install -y --no-in
 echo 'player ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/player"
 chmod 440 "$root/etc/sudoers.d/player"
 status=0
-in_root guest "cd beatrecall && bash tools/setup.sh play" >"$out/guest.out" 2>"$out/guest.err" || status=$?
+in_root guest "cd beatrecall && DISPLAY=unreachable.invalid:0 bash tools/setup.sh play" >"$out/guest.out" 2>"$out/guest.err" || status=$?
 cat "$out/guest.out" "$out/guest.err" >>"$log"
 [ "$status" -eq 1 ] && grep -q '^sudo: ' "$out/guest.err" &&
   tail -n 1 "$out/guest.err" | grep -q '^setup.sh: packages missing and sudo failed; as root run: apt-get' ||
   fail "guest with a sudo that refuses: status $status"
 step_done "status 1 after sudo's: $(head -n 1 "$out/guest.err" | cut -c1-40)"
 
-# 2. The user with sudo installs the game's packages; no display yet.
+# 2. The user with sudo: without a display play stops at once, before any
+# install; with one that cannot be reached it installs the game's packages
+# through sudo and builds, and the game exits 1.
 step_start "sudo user: play without a display"
 status=0
-in_root player "cd beatrecall && bash tools/setup.sh play" >>"$log" 2>&1 || status=$?
-[ "$status" -eq 1 ] && chroot "$root" test -x /home/player/beatrecall/build/beatrecall ||
+in_root player "cd beatrecall && bash tools/setup.sh play" >"$out/player.out" 2>"$out/player.err" || status=$?
+cat "$out/player.out" "$out/player.err" >>"$log"
+[ "$status" -eq 1 ] && [ "$(wc -l <"$out/player.err")" -eq 1 ] && [ ! -s "$out/player.out" ] &&
+  grep -q '^setup.sh: no display to play on: ' "$out/player.err" &&
+  ! chroot "$root" test -e /home/player/beatrecall/build ||
   fail "player's play without a display: status $status"
-step_done "installed through sudo, built; the game exits 1 without a display"
+step_done "status 1 at once, one line: $(cut -c1-60 "$out/player.err")..."
+step_start "sudo user: play with an unreachable display"
+status=0
+in_root player "cd beatrecall && DISPLAY=unreachable.invalid:0 bash tools/setup.sh play" >>"$log" 2>&1 || status=$?
+[ "$status" -eq 1 ] && chroot "$root" test -x /home/player/beatrecall/build/beatrecall ||
+  fail "player's play with an unreachable display: status $status"
+step_done "installed through sudo, built; the game exits 1 without its display"
 
 # 3. Root: every test.
 step_start "root: setup.sh test in /root (${BR_FRESH_TEST_ENV-BR_SKIP_SANITIZERS=1})"
@@ -174,6 +189,24 @@ in_root root "cd beatrecall && env ${BR_FRESH_TEST_ENV-BR_SKIP_SANITIZERS=1} bas
   fail "root's setup.sh test"
 tests=$(grep -E '^[0-9]+% tests passed' "$log" | head -n 1)
 step_done "passed (${tests:-?})"
+# 3b. The user with sudo through a login shell, as a desktop's terminal
+# starts one (Debian 13 gives such users umask 0002): the README's package
+# recipe and lintian on the package. Where the chroot's PAM sets no umask,
+# 0002 is set here, so that the pass sees what such a user sees.
+step_start "sudo user: the README's .deb through a login shell"
+got_umask=$(chroot "$root" runuser -l player -c umask 2>>"$log") || fail "a login shell for player"
+echo "login shell umask: $got_umask" | tee -a "$log"
+set_umask=
+[ "$got_umask" = 0002 ] || set_umask="umask 0002 && "
+chroot "$root" runuser -l player -c "${set_umask}umask && cd beatrecall &&
+  cmake -S . -B build-release -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release -DBR_WERROR=ON >/dev/null &&
+  cmake --build build-release -j $(nproc) >/dev/null && (cd build-release && cpack -G DEB >/dev/null) &&
+  lintian -I --pedantic --tag-display-limit 0 build-release/beatrecall_*.deb" >"$out/user-lintian" 2>&1 ||
+  { cat "$out/user-lintian" >>"$log"; fail "player's package through a login shell"; }
+cat "$out/user-lintian" >>"$log"
+! grep -q '^[EW]: ' "$out/user-lintian" || fail "lintian warns of player's package: $(grep -c '^[EW]: ' "$out/user-lintian") tags"
+step_done "umask $got_umask${set_umask:+ (0002 set)}; built with -Werror, lintian without E: or W: tags"
+
 # What lintian says of this release's package, for the summary.
 in_root root "cd beatrecall/build && ctest -R install_debian_package_lintian -V" 2>&1 |
   sed -n 's/^[0-9]*: \(lintian.*\|[A-Z]: .*\)$/\1/p' >"$out/lintian" || true

@@ -13,6 +13,7 @@
 #include "app/desktop/time_slice.h"
 #include "app/desktop/window_icon.h"
 #include "app/desktop/window_presenter.h"
+#include "app/desktop/x11_errors.h"
 #include "app/desktop/x11_window_hints.h"
 #include "render/image.h"
 
@@ -148,6 +149,7 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
   presenter_->ShowBackColour();
 
   display_wait_ = std::make_unique<DisplayWait>(window_);
+  EndWindowOnXErrors(window_);
 
   // Keys are read by the places of their letters, never as text; the mouse
   // is not used.
@@ -159,6 +161,10 @@ DesktopPlatform::DesktopPlatform(std::unique_ptr<MidiOutput> midi, DesktopSettin
 }
 
 DesktopPlatform::~DesktopPlatform() {
+  // Every request about a window that is gone fails again, and SDL's quit
+  // puts Xlib's exiting handler back first: the connection closes with the
+  // process instead.
+  if (WindowLostToXError()) return;
   presenter_.reset();  // its renderer goes before the window
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
@@ -177,6 +183,8 @@ uint32_t DesktopPlatform::TickCount() {
 bool DesktopPlatform::PumpEvents(int32_t ms_left) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) Handle(event);
+  // A window another client destroyed ends the game as a close does.
+  if (WindowLostToXError()) close_requested_ = true;
   if (close_requested_) return true;
 
   // The attached image goes out here, at the start of the frame's wait: on a
@@ -192,6 +200,7 @@ bool DesktopPlatform::PumpEvents(int32_t ms_left) {
   repaint_ = false;
 
   Rest(ms_left);
+  if (WindowLostToXError()) close_requested_ = true;
   return close_requested_;
 }
 

@@ -30,7 +30,9 @@ std::string ShortestDecimal(double value) {
   const int exponent = std::atoi(p + 1);
 
   std::string scientific = sign + digits[0];
-  if (digits.size() > 1) scientific += "." + digits.substr(1);
+  // Appended, not "." + digits: GCC 12 warns of an overlap (-Wrestrict) in
+  // the inlined insert of a literal before a string, at -O3.
+  if (digits.size() > 1) scientific.append(1, '.').append(digits, 1, std::string::npos);
   char exp_text[16];
   std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
   scientific += exp_text;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/record/output_file.h"
+#include "base/line_text.h"
 
 namespace br {
 namespace {
@@ -86,7 +87,7 @@ void LineFile::Fail(int error) {
   if (failed_) return;
   failed_ = true;
   std::fprintf(stderr, "beatrecall: cannot write the %s '%s': %s; the rest of it is lost\n",
-               what_.c_str(), path_.c_str(), std::strerror(error != 0 ? error : EIO));
+               what_.c_str(), LineText(path_).c_str(), std::strerror(error != 0 ? error : EIO));
 }
 
 }  // namespace br

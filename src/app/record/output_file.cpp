@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "base/line_text.h"
+
 namespace br {
 namespace {
 
@@ -32,7 +34,7 @@ OutputFile OpenOutputFile(const std::string& path, std::string_view program,
     std::fprintf(stderr,
                  "%.*s: the %.*s '%s' is a FIFO with no reader; waiting %lld seconds for one\n",
                  static_cast<int>(program.size()), program.data(), static_cast<int>(what.size()),
-                 what.data(), path.c_str(), static_cast<long long>(kFifoReaderWait.count()));
+                 what.data(), LineText(path).c_str(), static_cast<long long>(kFifoReaderWait.count()));
     const auto give_up = std::chrono::steady_clock::now() + kFifoReaderWait;
     while (error == ENXIO && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(kReaderPoll);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/line_text.h"
 #include "render/blank_canvas.h"
 
 namespace br {
@@ -13,7 +14,7 @@ std::unique_ptr<Canvas> MakeFrameCanvas() {
 // This build has no image encoder: a run asked for frames writes none and
 // says so at its end.
 bool WriteFrameFile(const Image&, const std::string& path) {
-  std::fprintf(stderr, "beatrecall-replay: this build writes no frames (%s)\n", path.c_str());
+  std::fprintf(stderr, "beatrecall-replay: this build writes no frames (%s)\n", LineText(path).c_str());
   return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/replay/journal_platform.h"
 #include "app/replay/replay.h"
+#include "base/line_text.h"
 
 namespace br {
 namespace {
@@ -58,7 +59,7 @@ int RunJournalReplay(JournalLines& lines, std::string_view name, const JournalSu
     status = RunTraced(platform, trace, !frames_dir.empty(), make_canvas);
     platform.Finish();
   } catch (const JournalStop& stop) {
-    std::fprintf(stderr, "beatrecall-replay: %s\n", stop.message.c_str());
+    std::fprintf(stderr, "beatrecall-replay: %s\n", LineText(stop.message).c_str());
     status = stop.status;
   }
   return StatusAfterFrames(status, platform.FrameFailure());
@@ -71,7 +72,7 @@ int RunJournalReplayFile(const std::string& path, const JournalSummary& summary,
   std::string error;
   const File file = Open(path, error);
   if (!file) {
-    std::fprintf(stderr, "beatrecall-replay: %s\n", error.c_str());
+    std::fprintf(stderr, "beatrecall-replay: %s\n", LineText(error).c_str());
     return 2;
   }
   JournalLines lines(file.get());

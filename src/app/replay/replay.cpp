@@ -5,6 +5,7 @@
 
 #include "app/record/program_run.h"
 #include "app/replay/scripted_platform.h"
+#include "base/line_text.h"
 
 namespace br {
 
@@ -34,14 +35,14 @@ bool FramesDirReady(const std::string& frames_dir) {
   if (frames_dir.empty()) return true;
   std::string error;
   if (PrepareFramesDir(frames_dir, error)) return true;
-  std::fprintf(stderr, "beatrecall-replay: %s\n", error.c_str());
+  std::fprintf(stderr, "beatrecall-replay: %s\n", LineText(error).c_str());
   return false;
 }
 
 int StatusAfterFrames(int status, const std::string& frame_failure) {
   if (frame_failure.empty()) return status;
   std::fprintf(stderr, "beatrecall-replay: cannot write frame %s; later frames skipped\n",
-               frame_failure.c_str());
+               LineText(frame_failure).c_str());
   return status != 0 ? status : 1;
 }
 

@@ -1,4 +1,8 @@
 // beatrecall-replay [--trace FILE] [--frames DIR] [--glyphs FILE] SCRIPT|JOURNAL
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -16,10 +20,13 @@
 #include "app/command_line.h"
 #include "app/replay/journal_replay.h"
 #include "app/record/output_file.h"
+#include "app/record/same_file.h"
 #include "app/replay/replay.h"
 #include "app/replay/script.h"
 #include "render/soft/glyph_atlas.h"
 #include "render/soft/soft_canvas.h"
+#include "store/hiscore_file.h"
+#include "base/line_text.h"
 
 namespace {
 
@@ -71,7 +78,7 @@ std::string HelpText() {
 }
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "beatrecall-replay: %s\n", message.c_str());
+  std::fprintf(stderr, "beatrecall-replay: %s\n", br::LineText(message).c_str());
   return 2;
 }
 
@@ -81,15 +88,52 @@ int Usage(const std::string& message) {
   return Fail(message);
 }
 
+// The atlas of the page's glyphs is about 60 KB; a file many times that is
+// no atlas, and reading it would only cost time and memory.
+constexpr size_t kGlyphAtlasLimit = size_t{16} << 20;
+
 // The glyph atlas at path; none, with the reason, when it cannot be read.
+// Only an ordinary file is read: a FIFO nobody writes, a directory or a
+// device would hang the runner or throw.
 std::optional<br::GlyphAtlas> ReadAtlas(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read glyph atlas '" + path + "': " + std::strerror(errno);
+  const std::string name = "glyph atlas '" + path + "'";
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+  struct stat st {};
+  std::vector<uint8_t> bytes;
+  if (fstat(fd, &st) != 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = "cannot read " + name + ": not an ordinary file";
+  } else if (static_cast<uint64_t>(st.st_size) > kGlyphAtlasLimit) {
+    error = "cannot read " + name + ": larger than " + std::to_string(kGlyphAtlasLimit) +
+            " bytes, so not a glyph atlas";
+  } else {
+    // Read to the end, but never past the limit: the file may grow meanwhile.
+    bytes.resize(kGlyphAtlasLimit + 1);
+    size_t got = 0;
+    for (;;) {
+      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = "cannot read " + name + ": " + std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+      if (got > kGlyphAtlasLimit) {
+        error = "cannot read " + name + ": larger than " + std::to_string(kGlyphAtlasLimit) +
+                " bytes, so not a glyph atlas";
+        break;
+      }
+    }
+    bytes.resize(got);
+  }
+  close(fd);
+  if (!error.empty()) return std::nullopt;
   std::optional<br::GlyphAtlas> atlas = br::GlyphAtlas::FromBytes(bytes, error);
   if (!atlas) error = path + ": " + error;
   return atlas;
@@ -97,7 +141,7 @@ std::optional<br::GlyphAtlas> ReadAtlas(const std::string& path, std::string& er
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunnerMain(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::vector<std::string_view> operands;
   RunnerOptions options;
@@ -148,6 +192,15 @@ int main(int argc, char** argv) {
       return std::make_unique<br::SoftCanvas>(*atlas);
     };
 
+  // A trace over the script, the journal, the atlas or the list that a
+  // script's game saves would destroy it; the default trace is stdout.
+  const std::string clash = br::SameFileClash(
+      {{"the trace", have_trace ? trace_path : "/dev/stdout", have_trace ? nullptr : "(stdout)"}},
+      {{journal ? "the journal" : "the script", script_path},
+       {"the glyph atlas", glyphs_path},
+       {"the best list", journal ? "" : br::kHiScoreFileName}});
+  if (!clash.empty()) return Fail(clash);
+
   std::FILE* out = stdout;
   if (have_trace) {
     const br::OutputFile file = br::OpenOutputFile(trace_path, "beatrecall-replay", "trace");
@@ -174,8 +227,17 @@ int main(int argc, char** argv) {
   const bool close_failed = (out == stdout ? std::fflush(out) : std::fclose(out)) != 0;
   if (write_failed || close_failed) {
     std::fprintf(stderr, "beatrecall-replay: cannot write trace '%s'\n",
-                 have_trace ? trace_path.c_str() : "(stdout)");
+                 have_trace ? br::LineText(trace_path).c_str() : "(stdout)");
     if (status == 0) status = 1;
   }
   return status;
+}
+
+// Whatever fails unforeseen (memory) ends the run with one line, not an abort.
+int main(int argc, char** argv) {
+  try {
+    return RunnerMain(argc, argv);
+  } catch (const std::exception& e) {
+    return Fail(std::string("stopped: ") + e.what());
+  }
 }

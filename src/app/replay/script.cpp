@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "app/record/decimal_text.h"
 
@@ -24,6 +25,9 @@ constexpr uint32_t kMaxU32 = std::numeric_limits<uint32_t>::max();
 constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 constexpr size_t kMaxLineBytes = size_t{64} << 10;
 constexpr int kMaxSilenceMs = 3000;
+// A run plays every millisecond up to the close: a day of play takes the
+// runner about two minutes, where 2^32 ms took an hour and wrote 158 GB.
+constexpr uint32_t kMaxScriptMs = 24 * 60 * 60 * 1000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -71,6 +75,17 @@ std::optional<uint32_t> ParseU32(std::string_view token, std::string& why) {
     }
   }
   return static_cast<uint32_t>(v);
+}
+
+// A moment of the run, in ms since its start.
+std::optional<uint32_t> ParseMs(std::string_view token, std::string& why) {
+  const std::optional<uint32_t> ms = ParseU32(token, why);
+  if (ms && *ms > kMaxScriptMs) {
+    why = "moment " + Quoted(token) + " ms is later than a script may run (" +
+          std::to_string(kMaxScriptMs) + " ms, a day)";
+    return std::nullopt;
+  }
+  return ms;
 }
 
 std::optional<double> ParseUniform(std::string_view token, std::string& why) {
@@ -122,7 +137,7 @@ class Parser {
       }
     } else if (d == "down" || d == "up") {
       if (!Count(t, 3, d == "down" ? "down MS KEY" : "up MS KEY", why)) return why;
-      auto ms = ParseU32(t[1], why);
+      auto ms = ParseMs(t[1], why);
       if (!ms) return why;
       auto key = ParseKey(t[2], why);
       if (!key) return why;
@@ -131,7 +146,7 @@ class Parser {
       if (!Count(t, 2, "close MS", why)) return why;
       if (close_line_)
         return "duplicate close (first at line " + std::to_string(close_line_) + ")";
-      auto ms = ParseU32(t[1], why);
+      auto ms = ParseMs(t[1], why);
       if (!ms) return why;
       s_.close_ms = *ms;
       close_line_ = number;
@@ -219,7 +234,9 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
     return true;
   };
   bool failed = false;
-  char buf[1 << 16];
+  // On the heap: the runner built for Node has emscripten's stack, 64 KiB
+  // since 3.1.27 (Debian 13's 3.1.69), which a buffer this size overran.
+  std::vector<char> buf(size_t{1} << 16);
   while (!failed) {
     const int polled = WaitReadable(fd);
     if (polled < 0 && errno == EINTR) continue;
@@ -228,7 +245,7 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
       failed = true;
       break;
     }
-    const ssize_t n = read(fd, buf, sizeof buf);
+    const ssize_t n = read(fd, buf.data(), buf.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // A directory opens but fails on the first read; so does a bad disk.
     if (n < 0) {
@@ -243,7 +260,7 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
       break;
     }
     const size_t from = text.size();
-    text.append(buf, static_cast<size_t>(n));
+    text.append(buf.data(), static_cast<size_t>(n));
     for (size_t i = from; i < text.size() && !failed; ++i) {
       if (text[i] != '\n') continue;
       failed = line_too_long(i);

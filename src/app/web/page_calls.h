@@ -33,6 +33,8 @@ char* br_page_score_error(void);
 // for here, granted later, when the page steps the game again; the release
 // lets the next tab in.
 void br_page_score_lock(void);
+// Whether the lock asked for is held; 0 when another tab kept it for 3 s.
+int br_page_score_lock_held(void);
 void br_page_score_unlock(void);
 // Starts the page's loop of steps (br_web_step), once the game is set up.
 void br_page_start(void);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/web/page_calls.h"
+#include "base/line_text.h"
 #include "render/image.h"
+#include "store/hiscore_file.h"
 #include "store/hiscore_text.h"
 
 namespace br {
@@ -32,7 +34,7 @@ std::string StorageError() {
 
 bool Refuse(const std::string& why, const char* outcome) {
   std::fprintf(stderr, "beatrecall: could not save the best list to the browser's storage: %s; %s\n",
-               why.c_str(), outcome);
+               LineText(why).c_str(), outcome);
   return false;
 }
 
@@ -100,7 +102,13 @@ void WebPlatform::Reseed() {
   random_.Seed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
-HiScoreFileRead WebPlatform::ReadHiScoreFile() { return ReadStored(); }
+// A damaged stored list is reported as the desktop reports its file.
+HiScoreFileRead WebPlatform::ReadHiScoreFile() {
+  HiScoreFileRead r = ReadStored();
+  if (r.status == HiScoreFileRead::Status::Read)
+    SayWhatDoesNotDecode("the list in the browser's storage", r.bytes);
+  return r;
+}
 
 // Under the lock of every tab of the game, the list is read again and the
 // composed one written over it, so that a save in another tab between this
@@ -112,6 +120,10 @@ bool WebPlatform::TakeHiScoreLock() {
 
 bool WebPlatform::SaveHiScoreFile(const HiScoreComposer& compose) {
   const StorageUnlock unlock;
+  // As the desktop, which waits as long for its lock, keeps the old list.
+  if (br_page_score_lock_held() == 0)
+    return Refuse("another tab of the game has held the list's lock for 3 seconds",
+                  "the old list is kept");
   const HiScoreFileRead current = ReadStored();
   if (current.status == HiScoreFileRead::Status::Unreadable)
     return Refuse(current.reason, "the stored list is left alone");

@@ -1,8 +1,10 @@
 #include "sound/fluid/fluid_synth.h"
 
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -49,6 +51,19 @@ void KeepLastError(int level, const char* message, void*) {
 
 void DropMessage(int, const char*, void*) {}
 
+// Its SoundFont reader (libinstpatch, through GLib) logs past those log
+// functions: a damaged file printed a CRITICAL block of its own before the
+// game's line. Those messages go the way of the library's other warnings;
+// an error, after which GLib ends the program, still says why in one line.
+void QuietGLibMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  if ((level & G_LOG_LEVEL_ERROR) == 0) return;
+  std::string line = std::string(domain != nullptr ? domain : "the sound library") + ": " +
+                     (message != nullptr ? message : "");
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  std::fprintf(stderr, "beatrecall: %s\n", line.c_str());
+}
+
 void QuietLibraryLog() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -57,6 +72,12 @@ void QuietLibraryLog() {
     fluid_set_log_function(FLUID_WARN, DropMessage, nullptr);
     fluid_set_log_function(FLUID_INFO, DropMessage, nullptr);
     fluid_set_log_function(FLUID_DBG, DropMessage, nullptr);
+    constexpr auto kAllLevels =
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+    // The reader logs without a domain of its own; the others are its and GLib's.
+    for (const char* domain : {static_cast<const char*>(nullptr), "libInstPatch", "GLib",
+                               "GLib-GObject"})
+      g_log_set_handler(domain, kAllLevels, QuietGLibMessage, nullptr);
   });
 }
 

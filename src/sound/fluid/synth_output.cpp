@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/line_text.h"
 #include "sound/device/audio_stream_name.h"
 #include "sound/midi_catalogue.h"
 
@@ -59,7 +60,7 @@ SynthMidiOutput::SynthMidiOutput(SoundFontSearch search, SynthLoader load)
 SynthMidiOutput::~SynthMidiOutput() { Close(); }
 
 void SynthMidiOutput::Say(const std::string& line) {
-  std::fprintf(stderr, "beatrecall: %s\n", line.c_str());
+  std::fprintf(stderr, "beatrecall: %s\n", LineText(line).c_str());
 }
 
 // Called with mutex_ held; true when the line is to be said now (the game

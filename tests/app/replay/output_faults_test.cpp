@@ -33,6 +33,9 @@ struct Row {
   int status;
   const char* said;     // each line of stderr starts with one of these, in order; "" none
   bool saved;
+  // The runs of a row take a second or two; a run that waits on its output
+  // takes longer. Rows that draw frames take their own.
+  int seconds = 10;
 };
 
 TEST(OutputFaults, TheRunGoesOnToItsSaveAndTheStatusSaysWhatWasLost) {
@@ -73,6 +76,48 @@ TEST(OutputFaults, TheRunGoesOnToItsSaveAndTheStatusSaysWhatWasLost) {
        "beatrecall: the trace 'f' is a FIFO with no reader; waiting 3 seconds for one\n"
        "beatrecall: cannot write the trace 'f': no reader opened the FIFO within 3 seconds",
        false},
+      // Outputs that are one file with each other or with what is read:
+      // refused before the window opens, every file as it was.
+      {"the journal and the trace through ./x", "DISPLAY= $G --record x --trace ./x 2>err; echo \" $?\"",
+       2, "beatrecall: the journal 'x' and the trace './x' are one file; nothing was written", false},
+      {"the trace through a dangling link to the journal",
+       "ln -s j t && DISPLAY= $G --record \"$PWD/j\" --trace t 2>err; s=$?; "
+       "! test -e j || echo 'j was made' >>err; echo \" $s\"",
+       2, "beatrecall: the journal '", false},
+      {"the trace a hard link of the journal",
+       "touch j && ln j t && DISPLAY= $G --record j --trace t 2>err; echo \" $?\"", 2,
+       "beatrecall: the journal 'j' and the trace 't' are one file; nothing was written", false},
+      {"the game's trace over the best list",
+       "$R --trace /dev/null game.txt && cp hiscore.sav kept && "
+       "DISPLAY= $G --data-dir . --trace hiscore.sav 2>err; s=$?; "
+       "cmp -s hiscore.sav kept || echo 'the list was written' >>err; echo \" $s\"",
+       2, "beatrecall: the trace 'hiscore.sav' and the best list './hiscore.sav' are one file", true},
+      {"the game's journal over the soundfont", "echo sf >sf && DISPLAY= $G --record sf --soundfont sf 2>err; "
+       "s=$?; test \"$(cat sf)\" = sf || echo 'the soundfont was written' >>err; echo \" $s\"",
+       2, "beatrecall: the journal 'sf' and the soundfont 'sf' are one file", false},
+      {"the runner's trace over its script", "cp game.txt kept && $R --trace game.txt game.txt 2>err; "
+       "s=$?; cmp -s game.txt kept || echo 'the script was written' >>err; echo \" $s\"",
+       2, "beatrecall-replay: the trace 'game.txt' and the script 'game.txt' are one file", false},
+      {"the runner's stdout appending to its script", "$R game.txt >>game.txt 2>err; echo \" $?\"",
+       2, "beatrecall-replay: the trace (stdout) and the script 'game.txt' are one file", false},
+      // Another program renames a file that is no best list over the list
+      // while the game runs: frame n-1 and n are FIFOs, so the rename falls
+      // after the title's read (frame n-1 is written) and before the save
+      // (frame n, the prompt's, waits for the renamer). ref/ is the list of
+      // the same two games with nobody in between.
+      {"a file that is no best list renamed over the list during the game",
+       "printf 'down 200 space\\nup 260 space\\nclose 39999\\n' >pre.txt && "
+       "$R --trace /dev/null --frames f1 pre.txt && n=$(ls f1 | wc -l) && "
+       "mkdir ref && (cd ref && $R --trace /dev/null ../game.txt) && cp ref/hiscore.sav . && "
+       "(cd ref && $R --trace /dev/null ../game.txt) && mkdir f2 && "
+       "a=f2/$(printf %06d $((n - 1))).png && b=f2/$(printf %06d $n).png && mkfifo $a $b && "
+       "echo 'not a list' >junk || exit 1; (cat $a >/dev/null; mv junk hiscore.sav; cat $b >/dev/null) & "
+       "$R --trace /dev/null --frames f2 game.txt 2>err; s=$?; wait; "
+       "cmp -s hiscore.sav ref/hiscore.sav || echo 'the places are lost' >>err; echo \" $s\"",
+       0,
+       "beatrecall: the best list file held no best list at the save (none of its 18 fields could "
+       "be read); this game's list, with its places, replaced it",
+       true, 120},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -84,7 +129,7 @@ TEST(OutputFaults, TheRunGoesOnToItsSaveAndTheStatusSaysWhatWasLost) {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(std::system(("bash '" + dir.File("run.sh") + "'").c_str()), 0) << row.command;
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::seconds(10)) << "waited on its output";
+    EXPECT_LT(took, std::chrono::seconds(row.seconds)) << "waited on its output";
 
     EXPECT_EQ(std::stoi(test::ReadBytes(dir.File("status"))), row.status);
     const std::string err = test::ReadBytes(dir.File("err"));

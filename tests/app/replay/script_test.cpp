@@ -76,6 +76,11 @@ TEST(ParseScript, RejectsMalformedScriptsNamingTheLine) {
       {"tick 4294967296\nclose 1\n", "t.txt:1: number '4294967296' out of range 0 to 4294967295"},
       {"close 99999999999999999999999\n",
        "t.txt:1: number '99999999999999999999999' out of range 0 to 4294967295"},
+      // 2^32 - 1 ms of play would run for an hour; a day is the most.
+      {"close 4294967295\n",
+       "t.txt:1: moment '4294967295' ms is later than a script may run (86400000 ms, a day)"},
+      {"close 86400000\ndown 86400001 f\n",
+       "t.txt:2: moment '86400001' ms is later than a script may run (86400000 ms, a day)"},
       {"tick -1\nclose 1\n", "t.txt:1: '-1' is not a whole number"},
       {"tick +1\nclose 1\n", "t.txt:1: '+1' is not a whole number"},
       {"close 1.5\n", "t.txt:1: '1.5' is not a whole number"},

@@ -299,18 +299,38 @@ const BeatrecallPage = (() => {
   }
   // One lock for every tab of the game; where the browser has none (a page
   // not served from this machine or over https) the save goes on without it.
-  // The game waits for it: the loop steps it again once it is held.
+  // The game waits for it: the loop steps it again once it is held, or after
+  // as long as the desktop waits for its lock (3 s), when a frozen tab holds
+  // it: then the save keeps the old list (scoreLockHeld says so).
+  const kLockWaitMs = 3000;
   let lockGranted = null;
+  let lockHeld = false;
   function scoreLock() {
+    lockHeld = false;
     if (!navigator.locks) {
+      lockHeld = true;
       lockGranted = Promise.resolve();
       return;
     }
-    lockGranted = new Promise((held) => {
-      navigator.locks.request(kScoreLock, () => new Promise((release) => {
-        releaseLock = release;
-        held();
-      }));
+    lockGranted = new Promise((resume) => {
+      let gaveUp = false;
+      const abort = typeof AbortController === 'function' ? new AbortController() : null;
+      const timer = setTimeout(() => {
+        gaveUp = true;
+        if (abort) abort.abort();
+        resume();
+      }, kLockWaitMs);
+      const options = abort ? {signal: abort.signal} : {};
+      navigator.locks.request(kScoreLock, options, () => {
+        // Granted after the game gave up: let the next tab in at once.
+        if (gaveUp) return undefined;
+        clearTimeout(timer);
+        lockHeld = true;
+        return new Promise((release) => {
+          releaseLock = release;
+          resume();
+        });
+      }).catch(() => {});
     });
   }
   function scoreUnlock() {
@@ -521,7 +541,7 @@ const BeatrecallPage = (() => {
   return {
     show, keyDown, start, midi, midiReset, midiClose,
     scoreSize, scoreBytes: () => scoreBytes, scoreWrite, scoreError: () => scoreError,
-    scoreLock, scoreUnlock,
+    scoreLock, scoreLockHeld: () => lockHeld, scoreUnlock,
     wantsTrace: () => query.has('trace'),
     // For the tests and the measuring script.
     midiLog, soundReady: () => ready && audio.state === 'running', soundClosed: () => closed && (!audio || audio.state === 'closed'),

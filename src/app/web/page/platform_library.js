@@ -37,6 +37,9 @@ mergeInto(LibraryManager.library, {
   br_page_score_lock: function () {
     BeatrecallPage.scoreLock();
   },
+  br_page_score_lock_held: function () {
+    return BeatrecallPage.scoreLockHeld() ? 1 : 0;
+  },
   br_page_score_unlock: function () {
     BeatrecallPage.scoreUnlock();
   },
