@@ -256,7 +256,12 @@ const BeatrecallPage = (() => {
     }
     rest(next, true, step);
   }
+  // Set once main has set the game up: before it, the module's files and
+  // calls are not to be touched (a call into a module still starting can
+  // keep it from ever starting).
+  let running = false;
   function start() {
+    running = true;
     step();
   }
 
@@ -510,6 +515,7 @@ const BeatrecallPage = (() => {
 
   // ---- The session's journal, for a bug report ----
   function saveFile(path, name) {
+    if (!running) return;
     Module._br_web_flush_files();
     const bytes = Module.FS.readFile(path);
     const link = document.createElement('a');
@@ -523,7 +529,9 @@ const BeatrecallPage = (() => {
     saveFile('/session.journal', 'beatrecall-session.journal');
   });
 
+  // Empty until the game runs.
   function fileText(path) {
+    if (!running) return '';
     Module._br_web_flush_files();
     return new TextDecoder().decode(Module.FS.readFile(path));
   }
