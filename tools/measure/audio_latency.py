@@ -16,12 +16,14 @@ and recorded on its own:
     starts the next). The moment the game's frame sends each note is taken
     without changing the game: noteon_log.c, preloaded, writes the monotonic
     time of every fluid_synth_noteon call (on the game's thread, before the
-    synthesizer sees it). Only note-ons with no other note-on within --gap ms
-    on either side are used, so that each onset is unambiguous. The hit note
-    always sounds within 3 x Speed ticks (75 ms) of a step, and every step
-    sounds the metronome, so at the default gap the notes measured are the
-    metronome's (sent the same way, by the same frame); a smaller --gap-after
-    lets hit notes that come just before a step in too.
+    synthesizer sees it). The note-ons of one frame (within 2 ms) count as
+    one, at the first one's time; only frames with no other note-on within
+    --gap ms on either side are used, so that each onset is unambiguous.
+    Every step sounds the metronome, and a hit the player scores sounds
+    within 3 x Speed ticks (75 ms) of a step, so the frames measured are the
+    metronome's steps, some with the hit note the game plays back on the
+    step while the player listens (reported apart); a smaller --gap-after
+    lets in the rare press that scores just before a step.
  2. The bare client (this script, --role bare): libpulse-simple playback with
     the game's period as its block and the buffering the game's stream asked
     the server for, as PulseAudio's log gives it (tlength and minreq; on
@@ -227,8 +229,7 @@ def role_bare(args):
     rng = random.Random(args.seed)
     tone = click()
     silence = array.array("f", [0.0]) * (period * CHANNELS)
-    pending = 0  # where in the click the next block goes on; len(tone): none
-    pending = len(tone)
+    pending = len(tone)  # where in the click the next block goes on; len(tone): none
     start = time.monotonic_ns()
     end = start + int(args.seconds * 1e9)
     next_request = start + int(1e9)
@@ -359,6 +360,21 @@ def find_onset(samples, channels, rate, start, stop):
                     return lo + j
             return f
     return None
+
+
+FRAME_GROUP_S = 0.002  # note-ons this close come from one frame (25 ms apart)
+
+
+def by_frame(events):
+    """Note-ons [(s, label)] sorted, those of one frame as one: (the first's
+    time, the labels)."""
+    out = []
+    for t, label in sorted(events):
+        if out and t - out[-1][0] < FRAME_GROUP_S:
+            out[-1] = (out[-1][0], out[-1][1] + (label,))
+        else:
+            out.append((t, (label,)))
+    return out
 
 
 def isolated(times, gap_before, gap_after):
@@ -625,25 +641,31 @@ def run_bare(args, server, folder, name, period, buffer_frames, log, minreq=0):
     return samples, reads, events, stream, log.since_mark()
 
 
-def label_kind(label):
-    if label == "click":
-        return "click"
-    ch, key, _ = label
-    return {0: "hit note", 1: "count-in chord", 9: "metronome"}.get(ch, f"channel {ch}")
+def label_kind(labels):
+    """What a frame's note-ons were: "click", "metronome", "hit note +
+    metronome", ..."""
+    kinds = []
+    for one in labels:
+        kind = "click" if one == "click" else \
+            {0: "hit note", 1: "count-in chord", 9: "metronome"}.get(one[0], f"channel {one[0]}")
+        if kind not in kinds:
+            kinds.append(kind)
+    return " + ".join(sorted(kinds))
 
 
 def report_latencies(what, samples, reads, events, gap_before, gap_after, out, csv_path):
+    events = by_frame(events)
     times = [t for t, _ in events]
     keep = isolated(times, gap_before, gap_after)
     measured, clock = latencies(samples, reads, [events[i] for i in keep])
     with open(csv_path, "w") as f:
         f.write("monotonic_s,note,latency_ms\n")
         for (t, label), (_, v) in zip([events[i] for i in keep], measured):
-            f.write(f"{t:.6f},{'/'.join(map(str, label)) if label != 'click' else label},"
+            f.write(f"{t:.6f},{' '.join('/'.join(map(str, one)) if one != 'click' else one for one in label)},"
                     f"{'' if v is None else f'{1000 * v:.3f}'}\n")
     found = [v for _, v in measured if v is not None]
     lost = sum(1 for _, v in measured if v is None)
-    out(f"  {what}: {len(events)} note-ons, {len(keep)} isolated, {len(measured)} in the recording, "
+    out(f"  {what}: {len(events)} frames with note-ons, {len(keep)} isolated, {len(measured)} in the recording, "
         f"{lost} with no onset in {SEARCH_S * 1000:.0f} ms; the recorder's clock envelope moves "
         f"{clock.spread * 1000:.2f} ms over the recording")
     out(f"    frame to onset: {summary(found)}")
