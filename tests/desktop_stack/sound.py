@@ -138,14 +138,19 @@ class SoundServer:
             self._daemons.append(("pipewire-pulse", self._spawn("pipewire-pulse", ["pipewire-pulse"])))
             self._daemons.append(("wireplumber", self._spawn("wireplumber", ["wireplumber"])))
         else:
+            # The sink is there before the first client can connect, as a
+            # desktop's sound cards are: a client that finds the server just
+            # after a restart then plays to it at once.
             self._daemons = [("pulseaudio", self._spawn("pulseaudio", [
                 "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                "--log-target=stderr", "-L", "module-native-protocol-unix",
-                "-L", "module-always-sink"]))]
+                "--log-target=stderr",
+                "-L", f"module-null-sink sink_name={SINK} rate={RATE} format=float32le channels={CHANNELS}",
+                "-L", "module-native-protocol-unix", "-L", "module-always-sink"]))]
         self._wait_for(lambda: os.path.exists(native), f"{self.kind}'s PulseAudio socket")
         self._wait_for(lambda: self._pactl_ok("info"), f"{self.kind}'s PulseAudio server")
-        self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}",
-                   "format=float32le", f"channels={CHANNELS}")
+        if self.kind == "pipewire":
+            self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}",
+                       "format=float32le", f"channels={CHANNELS}")
         # PipeWire 1.4 (Debian 13) makes the sink's node a moment after the
         # module loads: until then the sink is not there to be chosen.
         self._wait_for(lambda: self._pactl_ok("set-default-sink", SINK), "the null sink")

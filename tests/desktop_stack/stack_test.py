@@ -9,7 +9,9 @@ starts a game whose count-in is recorded from the null sink's monitor and
 checked for its onsets and for dropouts (played again when it has one,
 five times at most), and the window closes. Then, per
 stack, the sound server is killed mid-game and started again: the game's
-sound comes back, and the time it takes is printed.
+sound comes back, its first 300 ms no louder than the game was before (the
+notes sent meanwhile must not start at once), and the time it takes is
+printed.
 
     stack_test.py --game build/beatrecall --probe build/br_window_probe [-v] [-k NAME]
 
@@ -46,6 +48,7 @@ EXTRA_PACKAGES = {"alsa": ["libasound2-plugins"]}
 BACK, CURSOR, EDGE, STATUS_ROW = (100, 100, 100), (0, 0, 128), (187, 187, 187), 148
 COUNT_IN_S = 4.5  # the opening wipe and the count-in's two bars, with room
 COUNT_IN_ATTEMPTS = 5
+PLAYED_BEFORE_KILL_S = 4.0  # the count-in and the start of play
 
 
 def in_release(package):
@@ -222,16 +225,22 @@ class StackTest(unittest.TestCase):
                 display.Display("x11", PROBE) as d:
             game = self.start_at_title(d, server, audio_driver)
             self.check_stream_named(server, audio_driver)
+            # The game's own loudest, before anything goes wrong: its count-in
+            # and the start of play.
+            before = self.recording("before-restart.wav")
+            recorder = server.record(before)
             d.press("space")
-            time.sleep(1.5)
+            time.sleep(PLAYED_BEFORE_KILL_S)
+            server.stop_recording(recorder)
             killed = server.kill_server()
             time.sleep(0.5)
             server.start()
+            up = time.monotonic()
             wav = self.recording("after-restart.wav")
             recorder = server.record(wav)
             self.check_stream_named(server, audio_driver)
             back = time.monotonic() - killed  # the stream is on the new server
-            time.sleep(3.0)  # the count-in goes on: some of its steps come after the stream
+            time.sleep(3.0)  # the game goes on: some of its notes come after the stream
             server.stop_recording(recorder)
             self.assertIsNone(game.process.poll(), "the game ended with its sound server")
             d.close_game()
@@ -242,13 +251,30 @@ class StackTest(unittest.TestCase):
             if audio_driver == "alsa":
                 lines = [x for x in lines
                          if not x.removeprefix("ERROR: ").startswith("ALSA write failed (unrecoverable): ")]
-            self.assertEqual(lines, ["beatrecall: the sound output was lost; trying to reopen it every 3 s",
+            self.assertEqual(lines, ["beatrecall: the sound output was lost; trying to reopen it",
                                      "beatrecall: the sound output is back"])
+            rate, channels, normal = sound.read_wav(before)
+            self.assertGreater(max(sound.frame_peaks(normal, channels), default=0.0), 0.05,
+                               "the game was not heard before the kill")
             rate, channels, samples = sound.read_wav(wav)
+            first = sound.first_sound_ms(samples, rate, channels)
+            self.assertIsNotNone(first, "no sound after the restart")
+            # Nothing the game sent while no device played may start at once:
+            # the first 300 ms back are no louder than the game is otherwise,
+            # before the kill and once back.
+            peaks = sound.frame_peaks(samples, channels)
+            start, end = int(first * rate / 1000), int((first + 300) * rate / 1000)
+            back_peak = max(peaks[start:end])
+            normal_peak = max(sound.frame_peaks(normal, channels) + peaks[end:])
+            self.assertLessEqual(back_peak, normal_peak,
+                                 f"the first 300 ms after the restart peak at {back_peak:.2f}, "
+                                 f"the game otherwise at {normal_peak:.2f}")
             times = sound.onsets(samples, rate, channels)
-            self.assertGreaterEqual(sound.count_in_steps(times), 3, f"after the restart, onsets at ms: {times}")
-            print(f"\n  {name}: the game's stream back {back:.1f} s after the kill "
-                  f"(the server was down 0.5 s)", file=sys.stderr, end="")
+            self.assertGreaterEqual(len(times), 3, f"after the restart, onsets at ms: {times}")
+            print(f"\n  {name}: the game's stream back {back:.1f} s after the kill (the server was down"
+                  f" 0.5 s, up {up - killed:.1f} s after the kill), its sound {first / 1000:.2f} s after"
+                  f" the server; first 300 ms peak {back_peak:.2f}, otherwise {normal_peak:.2f}",
+                  file=sys.stderr, end="")
 
 
 def add_cases():

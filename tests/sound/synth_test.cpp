@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "sound/device/audio_period.h"
 #include "sound/fluid/fluid_synth.h"
 #include "sound/fluid/synth_output.h"
+#include "sound/fluid/unheard_time.h"
 #include "sound/midi_catalogue.h"
 
 namespace br {
@@ -186,6 +188,93 @@ TEST_F(SynthWithSoundFont, ResetSilencesEveryChannelAtOnce) {
   synth_->ShortMsg(HitNoteOn);
   r.RenderUntil(r.Now() + 960);
   EXPECT_GT(Energy(r.Samples(), r.Now() - 960, r.Now()), 1e-5);
+}
+
+double Peak(const std::vector<float>& stereo) {
+  double peak = 0;
+  for (float v : stereo) peak = std::max(peak, double(std::fabs(v)));
+  return peak;
+}
+
+// What the game sends over 4 s of play: a beat click and the hit note with
+// a pattern note every 300 ms, the hit note ended half a step later. `step`
+// runs the synthesizer (or not) up to a time from the start.
+void PlayFourSeconds(GmSynth& synth, const std::function<void(std::chrono::milliseconds)>& step) {
+  using std::chrono::milliseconds;
+  for (int beat = 0; beat < 13; ++beat) {
+    synth.ShortMsg(BeatClickOn(beat % 4 == 0 ? kAccentVelocity : kPlainVelocity));
+    synth.ShortMsg(HitNoteOn);
+    synth.ShortMsg(0x643099u + (static_cast<uint32_t>(beat % 5) << 8));  // a drum of the pattern
+    step(milliseconds(300 * beat + 150));
+    synth.ShortMsg(HitNoteOff);
+    synth.ShortMsg(BeatClickOff);
+    step(milliseconds(300 * beat + 300));
+  }
+}
+
+// While no device renders, the notes the game sends must not pile up: when
+// the sound returns, its first 300 ms are no louder than the game ever is.
+TEST_F(SynthWithSoundFont, NotesSentWhileUnheardEndAsTheyWouldHave) {
+  using Clock = UnheardTime::Clock;
+  constexpr int k300Ms = 14400;
+  // The loudest the game gets: the same play heard throughout.
+  OfflineRender heard(*synth_);
+  PlayFourSeconds(*synth_, [&](std::chrono::milliseconds t) {
+    heard.RenderUntil(static_cast<int>(t.count() * 48));
+  });
+  const double normal_peak = Peak(heard.Samples());
+  ASSERT_GT(normal_peak, 0.05);
+  synth_->Reset();
+  heard.RenderUntil(heard.Now() + 4800);
+
+  const auto first_300_ms_peak = [&](bool run_unheard) {
+    UnheardTime unheard(*synth_);
+    const Clock::time_point start{};
+    unheard.Start(start);
+    PlayFourSeconds(*synth_, [&](std::chrono::milliseconds t) {
+      if (run_unheard) unheard.RunTo(start + t);
+    });
+    std::vector<float> back(2 * k300Ms);
+    synth_->Render(back.data(), k300Ms);
+    synth_->Reset();
+    heard.RenderUntil(heard.Now() + 4800);  // the reset's voices go
+    return Peak(back);
+  };
+  const double piled_up = first_300_ms_peak(false);
+  const double run_on = first_300_ms_peak(true);
+  // Without running on, every note of the gap starts at once.
+  EXPECT_GT(piled_up, 1.5 * normal_peak) << "normal " << normal_peak;
+  EXPECT_LE(run_on, normal_peak) << "piled up " << piled_up;
+}
+
+// The clock's accounting with a note that sounds until it is ended.
+TEST_F(SynthWithSoundFont, UnheardTimeRendersWhatIsOwedAndNoMore) {
+  using Clock = UnheardTime::Clock;
+  using std::chrono::milliseconds;
+  UnheardTime unheard(*synth_);
+  const Clock::time_point start{};
+  unheard.Start(start);
+  unheard.RunTo(start + milliseconds(1000));
+  EXPECT_EQ(unheard.FramesRendered(), 0) << "silence is not rendered";
+
+  synth_->ShortMsg(HitNoteOn);  // held: the fretless bass sounds on
+  struct Step {
+    int at_ms;
+    int64_t rendered;  // in all since the start
+  };
+  const Step steps[] = {
+      {1500, 24000},
+      {1500, 24000},     // no time passed
+      {1400, 24000},     // a clock read earlier than the last changes nothing
+      {2000, 48000},
+      {3'602'000, 48000 + 96000},          // an hour's stall: two seconds caught up
+      {3'602'500, 48000 + 96000 + 24000},  // and on from there, not the hour again
+  };
+  for (const Step& s : steps) {
+    unheard.RunTo(start + milliseconds(s.at_ms));
+    EXPECT_EQ(unheard.FramesRendered(), s.rendered) << "at " << s.at_ms << " ms";
+  }
+  synth_->Reset();
 }
 
 // A scratch directory of soundfont names for FindSoundFont.

@@ -229,6 +229,8 @@ void GmSynth::Render(float* interleaved, int frames) {
   fluid_synth_write_float(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
 }
 
+int GmSynth::ActiveVoices() const { return fluid_synth_get_active_voice_count(synth_); }
+
 double GmSynth::SampleRate() const {
   double rate = 0;
   fluid_settings_getnum(settings_, "synth.sample-rate", &rate);

@@ -67,6 +67,9 @@ class GmSynth {
   // Interleaved stereo, left then right; frames of float samples.
   void Render(float* interleaved, int frames);
 
+  // Voices now sounding, release tails included.
+  int ActiveVoices() const;
+
   // The rate the synthesizer renders at, as its settings hold it.
   double SampleRate() const;
 

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -15,10 +16,26 @@ namespace br {
 namespace {
 
 constexpr int kFallbackFrequency = 48000;
-// How often the device is looked at, and how long after a loss (or a device
-// that would not open) it is tried again.
+// How often the device is looked at.
 constexpr std::chrono::milliseconds kWatchEvery{250};
-constexpr std::chrono::milliseconds kRetryAfter{3000};
+// How long after a loss (or a device that would not open) it is tried again,
+// attempt by attempt: a restarted server is usually back within a second or
+// two, so the first tries come soon; later ones every few seconds.
+constexpr std::chrono::milliseconds kRetryAfter[] = {std::chrono::milliseconds{250},
+                                                     std::chrono::milliseconds{250},
+                                                     std::chrono::milliseconds{500},
+                                                     std::chrono::milliseconds{1000},
+                                                     std::chrono::milliseconds{1000}};
+constexpr std::chrono::milliseconds kRetryLater{3000};
+// While no device renders, the synthesizer is run on this often.
+constexpr std::chrono::milliseconds kUnheardEvery{50};
+// A gap between two fills this long is a stall, not a late period: twice
+// the longest buffering any server gives the game, with room.
+constexpr std::chrono::milliseconds kStall{100};
+
+std::chrono::milliseconds RetryAfter(size_t attempt) {
+  return attempt < std::size(kRetryAfter) ? kRetryAfter[attempt] : kRetryLater;
+}
 
 constexpr uint32_t kProgramChange = 0xC;
 
@@ -158,8 +175,8 @@ bool SynthMidiOutput::Rest(std::chrono::milliseconds time) {
 
 // The device is opened only once the game has opened its output, so SDL's
 // audio calls here never meet the platform's own start-up. A device that is
-// lost, or will not open, is tried again every few seconds, each time with
-// SDL's audio driver started anew.
+// lost, or will not open, is tried again, each time with SDL's audio driver
+// started anew; meanwhile the synthesizer keeps real time unheard.
 void SynthMidiOutput::KeepDevice() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -167,8 +184,12 @@ void SynthMidiOutput::KeepDevice() {
     if (stopping_) return;
   }
   AudioDevice device(&SynthMidiOutput::RenderInto, this);
+  unheard_ = std::make_unique<UnheardTime>(*synth_);
+  UnheardTime& unheard = *unheard_;
+  SetRanTo(UnheardTime::Clock::now());
   bool restart_driver = false;
   bool silent = false;  // a line has said the sound is missing
+  size_t attempt = 0;   // tries since the sound went
   for (;;) {
     std::string why;
     if (device.Open(frequency_, restart_driver, &why)) {
@@ -179,6 +200,7 @@ void SynthMidiOutput::KeepDevice() {
       }
       if (silent) Say("the sound output is back");
       silent = false;
+      attempt = 0;
       bool stopped = false;
       while (!(stopped = Rest(kWatchEvery)))
         if (device.Lost()) break;
@@ -188,8 +210,7 @@ void SynthMidiOutput::KeepDevice() {
         std::lock_guard<std::mutex> lock(mutex_);
         obtained_.reset();
       }
-      Say("the sound output was lost; trying to reopen it every " +
-          std::to_string(kRetryAfter.count() / 1000) + " s");
+      Say("the sound output was lost; trying to reopen it");
       silent = true;
     } else if (!silent) {
       {
@@ -201,14 +222,50 @@ void SynthMidiOutput::KeepDevice() {
       silent = true;
     }
     restart_driver = true;
-    if (Rest(kRetryAfter)) return;
+    // From the device's last fill on.
+    unheard.Start(RanTo());
+    if (RestUnheard(RetryAfter(attempt++), unheard)) return;
   }
 }
 
+bool SynthMidiOutput::RestUnheard(std::chrono::milliseconds time, UnheardTime& unheard) {
+  const auto until = UnheardTime::Clock::now() + time;
+  for (;;) {
+    const auto now = UnheardTime::Clock::now();
+    unheard.RunTo(now);
+    SetRanTo(now);
+    if (now >= until) return false;
+    if (Rest(std::min<std::chrono::milliseconds>(
+            kUnheardEvery, std::chrono::ceil<std::chrono::milliseconds>(until - now))))
+      return true;
+  }
+}
+
+UnheardTime::Clock::time_point SynthMidiOutput::RanTo() const {
+  return UnheardTime::Clock::time_point(
+      UnheardTime::Clock::duration(ran_to_.load(std::memory_order_acquire)));
+}
+
+void SynthMidiOutput::SetRanTo(UnheardTime::Clock::time_point t) {
+  ran_to_.store(t.time_since_epoch().count(), std::memory_order_release);
+}
+
 void SynthMidiOutput::RenderInto(void* self, float* interleaved, int frames) {
-  // Runs on SDL's audio thread; synth_ is set before any device opens, and
-  // the keeper closes the device before Close lets synth_ go.
-  static_cast<SynthMidiOutput*>(self)->synth_->Render(interleaved, frames);
+  // Runs on SDL's audio thread; synth_ and unheard_ are set before any device
+  // opens, and the keeper closes the device before it touches unheard_ again
+  // or Close lets synth_ go.
+  auto* output = static_cast<SynthMidiOutput*>(self);
+  // A device that stopped asking for sound for a while (a server that let
+  // the stream wait, a device just opened after a loss) would otherwise
+  // start every note sent meanwhile at once.
+  const auto now = UnheardTime::Clock::now();
+  const auto ran_to = output->RanTo();
+  if (now - ran_to > kStall) {
+    output->unheard_->Start(ran_to);
+    output->unheard_->RunTo(now);
+  }
+  output->SetRanTo(now);
+  output->synth_->Render(interleaved, frames);
 }
 
 void SynthMidiOutput::ShortMsg(uint32_t message) {
@@ -261,6 +318,7 @@ void SynthMidiOutput::Close() {
   if (keeper_.joinable()) keeper_.join();  // a loading never outlives its output
   std::lock_guard<std::mutex> lock(mutex_);
   opened_ = true;
+  unheard_.reset();
   synth_.reset();
   obtained_.reset();
   if (audio_subsystem_) {

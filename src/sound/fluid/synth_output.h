@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "sound/device/audio_device.h"
 #include "sound/fluid/fluid_synth.h"
+#include "sound/fluid/unheard_time.h"
 #include "sound/midi_output.h"
 
 namespace br {
@@ -29,7 +31,7 @@ using SynthLoader =
 // device opens, is watched and reopened, on a thread of the output's own.
 // Until the synthesizer joins, messages play silently and the programs they
 // select are kept for it; while the device is lost, the synthesizer plays on
-// unheard, so a game sounds again from its next note.
+// unheard at real time, so the sound comes back as it would be by then.
 class SynthMidiOutput final : public MidiOutput {
  public:
   explicit SynthMidiOutput(SoundFontSearch search = SoundFontSearch::System(),
@@ -68,6 +70,8 @@ class SynthMidiOutput final : public MidiOutput {
   void KeepDevice();
   // Waits for the stop, or the time; true when stopped.
   bool Rest(std::chrono::milliseconds time);
+  // The same, running the synthesizer on unheard meanwhile.
+  bool RestUnheard(std::chrono::milliseconds time, UnheardTime& unheard);
   // One line on stderr, once the game has opened its output.
   void Say(const std::string& line);
   bool GiveUp(const std::string& what_is_missing);
@@ -88,6 +92,13 @@ class SynthMidiOutput final : public MidiOutput {
   std::unique_ptr<GmSynth> synth_;  // set once, by the keeper, before any device opens
   std::array<int, kChannels> programs_;  // chosen before the synthesizer joined; -1 for none
   std::optional<AudioFormat> obtained_;
+
+  // The keeper's while no device is open, else the audio thread's.
+  std::unique_ptr<UnheardTime> unheard_;
+  // When the synthesizer was last run, heard or not: steady clock ticks.
+  std::atomic<int64_t> ran_to_{0};
+  UnheardTime::Clock::time_point RanTo() const;
+  void SetRanTo(UnheardTime::Clock::time_point t);
 };
 
 // chosen: the player's own soundfont, or empty for the system's.
