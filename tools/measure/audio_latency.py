@@ -456,10 +456,16 @@ def sink_inputs(server, what="sink-inputs"):
     return found
 
 
-def describe_stream(s):
+def describe_stream(s, seen=()):
+    """seen: the stream as sampled through the run, for the spread of its
+    Buffer Latency (a moment's fill, which moves as the client writes)."""
     if not s:
         return "no stream seen"
     parts = [f"{k} {s[k]:.2f} ms" for k in ("Buffer Latency", "Sink Latency", "Source Latency") if k in s]
+    buffered = [x["Buffer Latency"] for x in seen if "Buffer Latency" in x]
+    if len(buffered) > 1:
+        parts.append(f"Buffer Latency over {len(buffered)} looks: median {percentile(buffered, 50):.2f} ms,"
+                     f" {min(buffered):.2f}-{max(buffered):.2f}")
     parts += [f"{k} {v}" for k, v in s.items() if "latency" in k and " " not in k]
     return ", ".join(parts)
 
@@ -586,12 +592,14 @@ def run_game(args, stack, server, folder, shim, period, log):
         d.find_game_window(20)
         rng = random.Random(args.seed)
         end = time.monotonic() + args.seconds
-        stream = {}
+        stream, seen = {}, []
         d.press("space")
         while time.monotonic() < end:
             time.sleep(rng.uniform(0.4, 0.9))
             d.press(rng.choice(("space", "f", "j")))
             stream = newest_stream(server, "beatrecall") or stream
+            if stream:
+                seen.append(stream)
         sink = sink_latency(server)
         closed = time.monotonic()  # the game's sound stops here, mid-note
         recorder = sink_inputs(server, "source-outputs")
@@ -606,7 +614,7 @@ def run_game(args, stack, server, folder, shim, period, log):
             events.append((t / 1e9, (ch, key, vel)))
     # Dropouts are counted up to the close, less the time the sound takes.
     end = Clock(reads).frame_at(closed - 0.1)
-    return samples, reads, sorted(events), stream, sink, log.since_mark(), end
+    return samples, reads, sorted(events), (stream, seen), sink, log.since_mark(), end
 
 
 def asked_of_server(said):
@@ -627,10 +635,12 @@ def run_bare(args, server, folder, name, period, buffer_frames, log, minreq=0):
                     ["--out", prefix, "--period", str(period), "--buffer-frames", str(buffer_frames),
                      "--minreq-frames", str(minreq),
                      "--seconds", str(args.seconds), "--seed", str(args.seed)], args.cores)
-    stream = {}
+    stream, seen = {}, []
     while p.poll() is None:
         time.sleep(0.5)
         stream = newest_stream(server) or stream
+        if stream:
+            seen.append(stream)
     samples, reads = rec.stop()
     if p.returncode != 0:
         raise RuntimeError(f"the bare client failed; see {folder}")
@@ -638,7 +648,7 @@ def run_bare(args, server, folder, name, period, buffer_frames, log, minreq=0):
     with open(prefix + ".requests") as f:
         for line in f:
             events.append((int(line.split()[0]) / 1e9, "click"))
-    return samples, reads, events, stream, log.since_mark()
+    return samples, reads, events, (stream, seen), log.since_mark()
 
 
 def label_kind(labels):
@@ -707,7 +717,7 @@ def measure_stack(args, stack, folder, out):
     out(f"{stack}: server \"{name}\", SDL driver {driver}, cores {args.cores}"
         f"{' with busy loops' if args.busy else ''}, {args.seconds:g} s; period asked {period} frames "
         f"({1000 * period / RATE:.1f} ms){' (--frames)' if args.frames else ' (the game table)'}")
-    out(f"  the game's stream, as the server reports it: {describe_stream(stream)}; sink: {sink}")
+    out(f"  the game's stream, as the server reports it: {describe_stream(*stream)}; sink: {sink}")
     for line in said:
         out(f"    server log: {line}")
     game = report_latencies("game", samples, reads, events, args.gap / 1000,
@@ -716,7 +726,7 @@ def measure_stack(args, stack, folder, out):
     out(f"  dropouts in the game's recording: {len(drops)}"
         + (f" (at s: {[round(t / 1000, 1) for t, _ in drops[:10]]})" if drops else ""))
     for (what, (bs, br, be, bstream, bsaid)), name in zip(bares, ("bare", "bare-low")):
-        out(f"  {what}: {describe_stream(bstream)}")
+        out(f"  {what}: {describe_stream(*bstream)}")
         for line in bsaid:
             out(f"    server log: {line}")
         bare = report_latencies(what.split(",")[0], bs, br, be, 0, 0, out,
