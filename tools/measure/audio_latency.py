@@ -196,7 +196,11 @@ def role_record(args):
     total = 0
     with open(args.out + ".raw", "wb") as raw:
         while not stop:
-            s.read(buf)
+            try:
+                s.read(buf)
+            except RuntimeError as e:  # the server went: what came is kept
+                print(e, file=sys.stderr)
+                break
             t = time.monotonic_ns()
             total += frames
             raw.write(buf.raw)
@@ -207,6 +211,7 @@ def role_record(args):
     s.close()
     with open(args.out + ".reads", "wb") as f:
         reads.tofile(f)
+    return 0 if stop else 1
 
 
 def click(frames=int(0.005 * RATE)):
@@ -534,6 +539,9 @@ def start_child(args, server, folder, role, extra, cores):
                             + extra, env=server.env, cwd=folder, stdout=log, stderr=subprocess.STDOUT)
 
 
+SERVER_WENT = []  # the recordings during which the server went away
+
+
 class Recorder:
     def __init__(self, args, server, folder, name):
         self.prefix = os.path.join(folder, name)
@@ -546,8 +554,10 @@ class Recorder:
             raise RuntimeError(f"the recorder stopped; see {folder}")
 
     def stop(self):
-        self.p.send_signal(signal.SIGTERM)
-        self.p.wait(10)
+        if self.p.poll() is None:
+            self.p.send_signal(signal.SIGTERM)
+        if self.p.wait(10) != 0:
+            SERVER_WENT.append(os.path.basename(self.prefix))
         return load_recording(self.prefix)
 
 
@@ -717,6 +727,10 @@ def measure_stack(args, stack, folder, out):
     out(f"{stack}: server \"{name}\", SDL driver {driver}, cores {args.cores}"
         f"{' with busy loops' if args.busy else ''}, {args.seconds:g} s; period asked {period} frames "
         f"({1000 * period / RATE:.1f} ms){' (--frames)' if args.frames else ' (the game table)'}")
+    if SERVER_WENT:
+        out(f"  the server went away during the recording of: {', '.join(SERVER_WENT)}"
+            " (its log is in the stack's sound folder)")
+        del SERVER_WENT[:]
     out(f"  the game's stream, as the server reports it: {describe_stream(*stream)}; sink: {sink}")
     for line in said:
         out(f"    server log: {line}")
