@@ -28,29 +28,33 @@ and recorded on its own:
     the game's period as its block and the buffering the game's stream asked
     the server for, as PulseAudio's log gives it (tlength and minreq; on
     alsa_pulse that is what the ALSA plugin asked for the game, and the bare
-    client stays a PulseAudio client); on pipewire-pulse, which logs nothing,
-    a tlength of one period, as SDL's PulseAudio driver asks. It writes blocks of silence
-    back to back, and at request times 0.4-0.9 s apart puts a click (5 ms of
-    a bright decaying tone) at the start of the first block it builds after
-    the request; each block is built as the previous write returns.
+    client stays a PulseAudio client, which, unlike the plugin, always asks
+    for latency adjustment); on pipewire-pulse, which logs nothing, a
+    tlength of one period, as SDL's PulseAudio driver asks. It writes blocks
+    of silence back to back, and at request times 0.4-0.9 s apart puts a
+    click (5 ms of a bright decaying tone) at the start of the first block
+    it builds after the request. Each block is built as the previous write
+    returns (pa_simple cannot wait for room first; SDL waits, then renders).
  3. The same bare client with --bare-ms of buffering, in blocks of half that.
 
 The recording (--role record): libpulse-simple on the null sink's monitor,
 float32 stereo at 48 kHz, read --fragment-ms at a time, the monotonic time
-noted after each read. Since a read can only come late, never early, sample
-i maps to T(i) = a + (1 + b) i / rate, a line fitted (Theil-Sen) to the
-lower envelope of (read time - frames read so far / rate), one minimum a
-second. T(i) is the moment the server mixed sample i into the null sink and
-handed it to the monitor, to within the sink's block (the sink's own latency
-as the server reports it), plus the fastest delivery of a read to this
-process seen in that second; nothing else is subtracted.
+noted after each read. A read can only come late, never early, and the rate
+is exact: sample i maps to T(i) = i / rate + the least (read time - frames
+read so far / rate) of the reads within 50 ms of it (a local lower envelope,
+see Clock: on PulseAudio the envelope steps as the null sink rewinds). T(i)
+is the moment the server mixed sample i into the null sink and handed it to
+the monitor, to within the sink's block (the sink's own latency, as the
+server reports it), plus the fastest delivery of a read to this process
+around then; nothing else is subtracted. The recorder runs on the cores
+other than --cores.
 
 An onset is the first frame, from the note-on's mapped time to 80 ms after,
 at which a 0.5 ms window's sample-to-sample change energy is more than
 JUMP (5) times that of the loudest such window in the 10 ms before it (the
 tails of earlier notes are smooth, or, as the bass of the hit note, as sharp
-in each cycle as in the last); frame to onset is T(onset) - the note-on time (for the bare client,
-the request time).
+in each cycle as in the last); frame to onset is T(onset) - the note-on
+time (for the bare client, the request time).
 
     python3 tools/measure/audio_latency.py --build BUILD [--seconds 60]
         [--stacks pipewire,pulseaudio,alsa_pulse] [--cores 0,1] [--busy]
@@ -61,10 +65,14 @@ the request time).
 Run as root: the servers, the game, the recorder and the bare client run as
 nobody. Prints per stack: the period the game asks for, what the server says
 of the game's stream (PulseAudio: its log's requested and final latencies,
-Buffer and Sink Latency; PipeWire: node.latency), the notes measured, frame
+Buffer and Sink Latency, their median and range through the run; PipeWire:
+node.latency, as pipewire-pulse 0.3 says 0 for the others), the notes
+measured and the kinds of their frames, frame
 to onset (median, p95, min-max) for the game and the bare clients, the game
 minus the bare client at the median and p95, and the dropouts in the game's
-recording (sound.dropouts).
+recording (sound.dropouts, up to the game's close). --keep keeps the
+recordings (.raw, float32 stereo; .reads), the note-on log and a CSV of
+each measured frame's latency.
 """
 
 import argparse
