@@ -261,12 +261,14 @@ class StackTest(unittest.TestCase):
             self.assertIsNotNone(first, "no sound after the restart")
             # Nothing the game sent while no device played may start at once:
             # the first 300 ms back are no louder than the game is otherwise,
-            # before the kill and once back.
+            # before the kill and once back (within a tenth: one note's peak
+            # moves a little with where its samples fall; notes piled up
+            # peak at two to four times the game's loudest).
             peaks = sound.frame_peaks(samples, channels)
             start, end = int(first * rate / 1000), int((first + 300) * rate / 1000)
             back_peak = max(peaks[start:end])
             normal_peak = max(sound.frame_peaks(normal, channels) + peaks[end:])
-            self.assertLessEqual(back_peak, normal_peak,
+            self.assertLessEqual(back_peak, 1.1 * normal_peak,
                                  f"the first 300 ms after the restart peak at {back_peak:.2f}, "
                                  f"the game otherwise at {normal_peak:.2f}")
             times = sound.onsets(samples, rate, channels)

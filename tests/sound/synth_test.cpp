@@ -381,9 +381,9 @@ TEST(AudioPeriodTest, EachDriverAndServerGetsItsRow) {
       {"pulseaudio", "PulseAudio (on PipeWire 0.3.65)", 256},
       {"pulseaudio", "PulseAudio (on PipeWire 1.4.2)", 1024},
       {"pulseaudio", "PulseAudio (on PipeWire 10.0.1)", 1024},
-      {"pulseaudio", "pulseaudio", 1024},
-      {"pulseaudio", "", 1024},
-      {"alsa", "", 512},
+      {"pulseaudio", "pulseaudio", 384},
+      {"pulseaudio", "", 384},
+      {"alsa", "", 192},
       {"pipewire", "", 256},
       {"disk", "", 256},
   };

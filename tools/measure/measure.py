@@ -21,10 +21,10 @@ after run, and every figure is printed with its ratio to the floor's.
   --silent     also measure both without sound (no audio driver for the game,
                no synthesizer for the floor)
   --wayland    measure the title under weston instead (native Wayland, weston
-               on its X11 back end inside an Xvfb, one each): the game's CPU
-               against br_floor --renderer, which presents its 300 x 150 image
-               through SDL's renderer as the game does there; --scale N for
-               both; with sound as above, or with --silent none
+               on its X11 back end inside an Xvfb, one each): the game's CPU,
+               peak RSS and threads against br_floor --renderer (its 300 x 150
+               image through SDL's renderer) and against the game on X11;
+               --scale N for all; with sound as above, or with --silent none
   --seconds S  length of the title stretch and of the play stretch (20, at
                most 24: a game nobody answers ends then). The p99 of a stretch
                of 20 s is its 8th longest frame; of 10 s only the 4th, which
@@ -261,11 +261,24 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def peak_rss_and_threads(pid):
+    """Peak RSS in MB and the thread count of a running process."""
+    fields = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            fields[key] = value.split()
+    return int(fields["VmHWM"][0]) / 1024, int(fields["Threads"][0])
+
+
 def wayland_title(args, build, display):
-    """CPU on the title of the game and of its floor, each under a weston of its own."""
+    """CPU, peak RSS and threads on the title: the game and its floor, each under a
+    weston of its own, and the game under an X server."""
     probe = os.path.join(build, "br_window_probe")
     cmds = {"game": [os.path.join(build, "beatrecall"), "--scale", str(args.scale)],
-            "floor": [os.path.join(build, "br_floor"), "--renderer", "--scale", str(args.scale)]}
+            "floor": [os.path.join(build, "br_floor"), "--renderer", "--scale", str(args.scale)],
+            "game on X11": [os.path.join(build, "beatrecall"), "--scale", str(args.scale)]}
+    kinds = {"game": "wayland", "floor": "wayland", "game on X11": "x11"}
     work = tempfile.mkdtemp(prefix="br_measure_")
     # As on X11: sound through SDL's disk driver, the floor with the game's synthesizer; with
     # --silent neither has any.
@@ -278,15 +291,16 @@ def wayland_title(args, build, display):
     pin = (lambda c: ["taskset", "-c", "0,1"] + c) if args.loaded else (lambda c: c)
     busy = [subprocess.Popen(["taskset", "-c", "0,1", "sh", "-c", "while :; do :; done"])
             for _ in range(2 if args.loaded else 0)]
-    batches = [["game", "floor"]] if args.together else [["game"], ["floor"]]
+    batches = [list(cmds)] if args.together else [[name] for name in cmds]
     results = {name: [] for name in cmds}
+    memory = {name: [] for name in cmds}  # (peak RSS in MB, threads)
     try:
         for _ in range(args.runs):
             for batch in batches:
                 with contextlib.ExitStack() as stack:
                     running = {}
                     for name in batch:
-                        d = stack.enter_context(display.Display("wayland", probe=probe))
+                        d = stack.enter_context(display.Display(kinds[name], probe=probe))
                         env = dict(d.game_env(), **env_of(name))
                         p = subprocess.Popen(pin(cmds[name]), env=env, cwd=work,
                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -299,6 +313,7 @@ def wayland_title(args, build, display):
                     for n, (d, p) in running.items():
                         used, t0 = before[n]
                         results[n].append(100 * (cpu_seconds(p.pid) - used) / (time.monotonic() - t0))
+                        memory[n].append(peak_rss_and_threads(p.pid))
                     for d, p in running.values():
                         d.close_game()
                         try:
@@ -306,17 +321,27 @@ def wayland_title(args, build, display):
                         except subprocess.TimeoutExpired:
                             p.kill()
                             p.wait()
-            g, f = results["game"][-1], results["floor"][-1]
-            print(f"  CPU on the title: game {fmt(g)} %, floor {fmt(f)} %, {ratio(g, f)}")
+            g, f, x = results["game"][-1], results["floor"][-1], results["game on X11"][-1]
+            print(f"  CPU on the title: game {fmt(g)} %, floor {fmt(f)} %, {ratio(g, f)};"
+                  f" the game on X11 {fmt(x)} %, {ratio(g, x)}")
+            for n in cmds:
+                rss, threads = memory[n][-1]
+                print(f"    {n}: peak RSS {rss:.1f} MB, {threads} threads")
     finally:
         for b in busy:
             b.kill()
             b.wait()
         shutil.rmtree(work, ignore_errors=True)
-    g, f = results["game"], results["floor"]
+    g, f, x = results["game"], results["floor"], results["game on X11"]
     print(f"\nCPU on the title under weston, over {args.runs} runs (% of a core): "
           f"game {fmt(min(g))} - {fmt(max(g))}, floor {fmt(min(f))} - {fmt(max(f))}, "
-          f"median ratio {statistics.median(a / b for a, b in zip(g, f)):.2f}x")
+          f"median ratio {statistics.median(a / b for a, b in zip(g, f)):.2f}x; "
+          f"the game on X11 {fmt(min(x))} - {fmt(max(x))}, "
+          f"median ratio {statistics.median(a / b for a, b in zip(g, x)):.2f}x")
+    wl, xr = [m[0] for m in memory["game"]], [m[0] for m in memory["game on X11"]]
+    print(f"peak RSS: the game under weston {min(wl):.1f} - {max(wl):.1f} MB, on X11 "
+          f"{min(xr):.1f} - {max(xr):.1f} MB, median ratio "
+          f"{statistics.median(a / b for a, b in zip(wl, xr)):.2f}x")
 
 
 def main():

@@ -42,30 +42,38 @@ DisplayWait::DisplayWait(SDL_Window* window) {
 #endif
 }
 
-bool DisplayWait::Until(Clock::time_point deadline) {
-  const auto left = deadline - Clock::now();
+bool DisplayWait::Buffered(int& fd) {
+  fd = -1;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (x_display_ != nullptr) {
     auto* display = static_cast<Display*>(x_display_);
     // Events that Xlib has already read (during a Present's round trip, say)
     // would never wake the poll.
     if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
-    if (left <= Clock::duration::zero()) return false;
-    return PollConnection(ConnectionNumber(display), left);
+    fd = ConnectionNumber(display);
+    return false;
   }
 #endif
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
   if (wl_display_ != nullptr) {
     auto* display = static_cast<wl_display*>(wl_display_);
     // The same for events libwayland has read but not handed out (while the
-    // renderer waited for a buffer, say): prepare_read refuses while any wait.
+    // presenter waited for a buffer, say): prepare_read refuses while any wait.
     if (wl_display_prepare_read(display) != 0) return true;
     wl_display_flush(display);
     wl_display_cancel_read(display);  // SDL's next pump reads them
-    if (left <= Clock::duration::zero()) return false;
-    return PollConnection(wl_display_get_fd(display), left);
+    fd = wl_display_get_fd(display);
+    return false;
   }
 #endif
+  return false;
+}
+
+bool DisplayWait::Until(Clock::time_point deadline) {
+  const auto left = deadline - Clock::now();
+  int fd = -1;
+  if (Buffered(fd)) return true;
+  if (fd >= 0) return left > Clock::duration::zero() && PollConnection(fd, left);
   // Any other driver (offscreen, kmsdrm): no connection to wait on, and
   // SDL's own wait there polls every millisecond; a plain sleep to the
   // deadline instead, as the keys are read each frame anyway.
@@ -75,23 +83,9 @@ bool DisplayWait::Until(Clock::time_point deadline) {
 }
 
 bool DisplayWait::Pending() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (x_display_ != nullptr) {
-    auto* display = static_cast<Display*>(x_display_);
-    if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
-    return PollConnection(ConnectionNumber(display), Clock::duration::zero());
-  }
-#endif
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
-  if (wl_display_ != nullptr) {
-    auto* display = static_cast<wl_display*>(wl_display_);
-    if (wl_display_prepare_read(display) != 0) return true;
-    wl_display_flush(display);
-    wl_display_cancel_read(display);
-    return PollConnection(wl_display_get_fd(display), Clock::duration::zero());
-  }
-#endif
-  return true;
+  int fd = -1;
+  if (Buffered(fd)) return true;
+  return fd < 0 || PollConnection(fd, Clock::duration::zero());
 }
 
 }  // namespace br

@@ -27,6 +27,10 @@ class DisplayWait {
   bool Pending();
 
  private:
+  // True when the display library holds events already read; else fd is
+  // the connection to poll, or -1 where there is none.
+  bool Buffered(int& fd);
+
   void* x_display_ = nullptr;   // the window's Display*, on X11
   void* wl_display_ = nullptr;  // its wl_display*, on Wayland
 };

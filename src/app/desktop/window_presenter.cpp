@@ -3,53 +3,19 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
-#include "app/window_scale.h"
+#include "app/desktop/scaled_rows.h"
+#include "app/desktop/wayland_presenter.h"
 #include "render/image.h"
 #include "render/palette.h"
 
 namespace br {
 namespace {
-
-// One image row widened to width pixels, each pixel repeated S times; a
-// constant S lets the compiler unroll and vectorise the copies.
-template <int S>
-void WidenRow(const uint32_t* in, uint32_t* out, int width) {
-  if constexpr (S == 1) {
-    std::memcpy(out, in, static_cast<size_t>(width) * sizeof(uint32_t));
-    return;
-  }
-  const int whole = width / S;
-  for (int x = 0; x < whole; ++x)
-    for (int k = 0; k < S; ++k) out[x * S + k] = in[x];
-  for (int x = whole * S; x < width; ++x) out[x] = in[x / S];  // a block cut by the window's edge
-}
-
-using RowWidener = void (*)(const uint32_t*, uint32_t*, int);
-constexpr std::array<RowWidener, kMaxScale> kWideners = {
-    WidenRow<1>, WidenRow<2>, WidenRow<3>, WidenRow<4>,
-    WidenRow<5>, WidenRow<6>, WidenRow<7>, WidenRow<8>,
-};
-
-// Each image pixel becomes a scale x scale block: a row is widened once,
-// then copied down for the rows of its block. Only the part that fits in
-// width x height is written, from output row `from` (a block's first) on.
-void ScaleInto(const Image& image, int scale, uint32_t* out, int out_pitch_bytes, int width,
-               int height, int from = 0) {
-  auto* bytes = reinterpret_cast<uint8_t*>(out);
-  const size_t row_bytes = static_cast<size_t>(width) * 4;
-  const RowWidener widen = kWideners[static_cast<size_t>(scale - 1)];
-  for (int y = from; y < height; y += scale) {
-    auto* row = reinterpret_cast<uint32_t*>(bytes + static_cast<ptrdiff_t>(y) * out_pitch_bytes);
-    widen(&image.pixels[static_cast<size_t>((y / scale) * Image::kWidth)], row, width);
-    for (int dy = 1; dy < scale && y + dy < height; ++dy)
-      std::memcpy(bytes + static_cast<ptrdiff_t>(y + dy) * out_pitch_bytes, row, row_bytes);
-  }
-}
 
 // The cheapest way where it exists: no GL, a few threads less, and on X11 a
 // shared-memory image the server copies straight to the screen.
@@ -120,14 +86,10 @@ class SurfacePresenter final : public WindowPresenter {
     if (shown_.empty() || surface != surface_ || surface->w != Image::kWidth * scale_ ||
         surface->h != Image::kHeight * scale_)
       return false;
+    const std::optional<RowSpan> changed = ChangedRows(image, shown_);
+    if (!changed) return true;
+    const int first = changed->first, last = changed->last;
     const size_t row = Image::kWidth;
-    auto same = [&](int y) {
-      return std::memcmp(&image.pixels[y * row], &shown_[y * row], row * sizeof(uint32_t)) == 0;
-    };
-    int first = 0, last = Image::kHeight - 1;
-    while (first <= last && same(first)) ++first;
-    if (first > last) return true;  // nothing changed
-    while (same(last)) --last;
     ScaleInto(image, scale_, static_cast<uint32_t*>(surface->pixels), surface->pitch, surface->w,
               (last + 1) * scale_, first * scale_);
     std::memcpy(&shown_[first * row], &image.pixels[first * row],
@@ -193,6 +155,13 @@ std::string Reason(const char* fallback) {
 
 std::unique_ptr<WindowPresenter> WindowPresenter::Make(SDL_Window* window, int scale,
                                                        std::string& why) {
+  // Wayland has no window surface in SDL 2; the picture goes up in shared
+  // memory buffers of the game's own rather than through GL.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && std::string_view(driver) == "wayland") {
+    std::string no_shm;
+    if (auto presenter = MakeWaylandPresenter(window, scale, no_shm)) return presenter;
+  }
   SDL_ClearError();
   if (SDL_GetWindowSurface(window) != nullptr)
     return std::make_unique<SurfacePresenter>(window, scale);

@@ -1,7 +1,8 @@
 // How the image reaches the game's window: enlarged straight into SDL's
-// window surface where the video driver has one (X11), else drawn by SDL's
-// renderer from a streaming texture of the image's own size (Wayland, whose
-// driver in SDL 2.26 has no software surface).
+// window surface where the video driver has one (X11); on Wayland, whose
+// driver in SDL 2 has no software surface, into shared-memory buffers of the
+// game's own; else drawn by SDL's renderer from a streaming texture of the
+// image's own size.
 #pragma once
 
 #include <memory>

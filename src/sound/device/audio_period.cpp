@@ -12,29 +12,35 @@ struct PeriodChoice {
   int frames;
 };
 
-// Measured with tools/measure/audio_stacks.py: play at 48 kHz into a null
-// sink beside a busy loop on each of the game's two cores, the sink's monitor
-// recorded and its dropouts counted, on a shared host; beside it, pacat
-// playing a steady tone with 10.7 ms of buffering. The last figure of each
-// row is with the servers' data threads realtime, as on a desktop. SDL's
-// PulseAudio driver asks the server for about one period of buffering, SDL's
-// ALSA driver for two periods.
+// Measured with tools/measure/audio_stacks.py and audio_latency.py: play at
+// 48 kHz into a null sink beside a busy loop on each of the game's two cores,
+// the sink's monitor recorded, its dropouts counted and the time from the
+// frame that sends a note to its onset, on a shared host, the servers' data
+// threads realtime as on a desktop; beside it a bare libpulse client with the
+// same period and buffering, and one with 10 ms. SDL's PulseAudio driver asks
+// the server for one period of buffering, SDL's ALSA driver for two periods.
 constexpr PeriodChoice kPeriods[] = {
     // pipewire-pulse 0.3 buffers at least its own quantum of 256 whatever SDL
     // asks (at 512 6 dropouts in 60 s; at 256 8, 9, and 2 realtime, a bare
     // pacat 40, 121, and 10): the dropouts are the server's, so the smallest.
+    // Frame to onset 24.3 ms at the median, the bare client's +0.2 to +0.6.
     {"pulseaudio", "PulseAudio (on PipeWire 0.", 256},
     // pipewire-pulse 1.x makes its quantum a quarter of the period: at 256 it
     // ran at 128 frames (2.7 ms) and dropped in every count-in under weston
     // on two cores; 1024 gives the 256 frames that 0.3 keeps.
     {"pulseaudio", "PulseAudio (on PipeWire", 1024},
-    // PulseAudio 16: at 512 (10.7 ms) 5 dropouts in 19 s, at 768 none in 29 s
-    // but 15 in 59 s, at 1024 (21 ms) 1 and 12 in 60 s (a bare pacat 129),
-    // and none realtime (a bare pacat 3).
-    {"pulseaudio", "", 1024},
-    // ALSA, into PulseAudio's plugin: at 256 (two periods, 10.7 ms) 5
-    // dropouts in 29 s, at 512 (21 ms) none, 1, and none realtime in 59 s.
-    {"alsa", "", 512},
+    // PulseAudio 16, 60 s beside busy loops: at 256 (5.3 ms) 20 dropouts; at
+    // 384 (8 ms asked, 6 ms the server's Buffer Latency) 1 in the first run,
+    // none in five more, frame to onset 10.9-11.9 ms at the median, p95
+    // 13.9-15.8, within 2 ms of the bare 10 ms client; at 512 none, but
+    // 13.5-14.1 ms and p95 18-19; at 1024 (the old choice) 24-26 ms, p95 34-37.
+    {"pulseaudio", "", 384},
+    // ALSA, into PulseAudio's plugin, which asks the server for the whole
+    // two periods and does not let it adjust: at 128 (8 ms) 1, 4 and 1
+    // dropouts in 60 s; at 192 (12 ms asked, 10 ms Buffer Latency) none in
+    // six runs, frame to onset 14-16 ms at the median, p95 16-17.4; at 512
+    // (the old choice) 30 ms buffered, 36-38 ms to the onset.
+    {"alsa", "", 192},
     // SDL's own PipeWire driver, not measured: as pipewire-pulse.
     {"pipewire", "", 256},
 };

@@ -22,18 +22,14 @@
 #include "app/replay/script.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
 
 namespace br {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using test::Lines;
 
 size_t CountLines(const std::string& text, const std::string& prefix) {
   size_t n = 0;

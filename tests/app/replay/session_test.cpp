@@ -23,18 +23,14 @@
 #include "store/hiscore_file.h"
 #include "store/hiscore_table.h"
 #include "store/hiscore_text.h"
+#include "support/text_lines.h"
 
 namespace br {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using test::Lines;
 
 std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
   std::vector<std::string> out;
