@@ -115,15 +115,25 @@ FLOOR = 1e-10  # change energy of a frame below which nothing has started
 
 def period_asked(stack, server_name, frames):
     """The period the game asks for: --frames, else its table's entry for
-    the driver and server (src/sound/device/audio_period.cpp)."""
+    the driver and server (src/sound/device/audio_period.cpp; on PulseAudio
+    the server's log says what was asked, and that is taken instead)."""
     if frames:
         return frames
     driver = STACKS[stack][1]
     if driver == "alsa":
-        return 512
+        return 192
     if server_name.startswith("PulseAudio (on PipeWire 0."):
         return 256
-    return 1024
+    if server_name.startswith("PulseAudio (on PipeWire"):
+        return 1024
+    return 384
+
+
+def period_from_log(stack, tlength, minreq):
+    """The game's period from what its stream asked PulseAudio: SDL's
+    PulseAudio driver asks a tlength of one period; through the ALSA plugin
+    the minreq is one period (and the tlength three)."""
+    return minreq if STACKS[stack][1] == "alsa" else tlength
 
 
 def driver_buffer_frames(stack, period):
@@ -716,9 +726,12 @@ def measure_stack(args, stack, folder, out):
         loops = busy_loops(args.cores) if args.busy else []
         try:
             samples, reads, events, stream, sink, said, end = run_game(args, stack, server, folder, shim, period, log)
+            asked = asked_of_server(said)
+            if asked and not args.frames:
+                period = period_from_log(stack, *asked)
             bares = []
             if not args.no_bare:
-                tlength, minreq = asked_of_server(said) or (driver_buffer_frames(stack, period), 0)
+                tlength, minreq = asked or (driver_buffer_frames(stack, period), 0)
                 bares.append((f"bare client, {period}-frame blocks, tlength {tlength} frames"
                                + (f", minreq {minreq}" if minreq else ""),
                                run_bare(args, server, folder, "bare", period, tlength, log, minreq)))
@@ -734,7 +747,8 @@ def measure_stack(args, stack, folder, out):
     drops = sound.dropouts(samples[:end * CHANNELS] if end else samples, RATE, CHANNELS)
     out(f"{stack}: server \"{name}\", SDL driver {driver}, cores {args.cores}"
         f"{' with busy loops' if args.busy else ''}, {args.seconds:g} s; period asked {period} frames "
-        f"({1000 * period / RATE:.1f} ms){' (--frames)' if args.frames else ' (the game table)'}")
+        f"({1000 * period / RATE:.1f} ms)"
+        + (" (--frames)" if args.frames else " (from the server's log)" if asked else " (the game's table)"))
     if SERVER_WENT:
         out(f"  the server went away during the recording of: {', '.join(SERVER_WENT)}"
             " (its log is in the stack's sound folder)")
