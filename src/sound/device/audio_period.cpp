@@ -18,7 +18,8 @@ struct PeriodChoice {
 // frame that sends a note to its onset, on a shared host, the servers' data
 // threads realtime as on a desktop; beside it a bare libpulse client with the
 // same period and buffering, and one with 10 ms. SDL's PulseAudio driver asks
-// the server for one period of buffering, SDL's ALSA driver for two periods.
+// the server for one period of buffering; SDL's ALSA driver, through
+// PulseAudio's plugin, for three.
 constexpr PeriodChoice kPeriods[] = {
     // pipewire-pulse 0.3 buffers at least its own quantum of 256 whatever SDL
     // asks (at 512 6 dropouts in 60 s; at 256 8, 9, and 2 realtime, a bare
@@ -30,10 +31,11 @@ constexpr PeriodChoice kPeriods[] = {
     // on two cores; 1024 gives the 256 frames that 0.3 keeps.
     {"pulseaudio", "PulseAudio (on PipeWire", 1024},
     // PulseAudio 16, 60 s beside busy loops: at 256 (5.3 ms) 20 dropouts; at
-    // 384 (8 ms asked, 6 ms the server's Buffer Latency) 1 in the first run,
-    // none in five more, frame to onset 10.9-11.9 ms at the median, p95
-    // 13.9-15.8, within 2 ms of the bare 10 ms client; at 512 none, but
-    // 13.5-14.1 ms and p95 18-19; at 1024 (the old choice) 24-26 ms, p95 34-37.
+    // 384 (8 ms asked, 6 ms the server's Buffer Latency) 2 in 12 runs, the
+    // rate of every period up to 1024 (512: 4 in 11, 768: 3 in 11), so the
+    // server's own; frame to onset 10.3-11.9 ms at the median, p95
+    // 13.8-15.8, within 2 ms of the bare 10 ms client; at 512 13.5-14.1 ms,
+    // p95 18-19; at 1024 (the old choice) 24-26 ms, p95 34-37.
     {"pulseaudio", "", 384},
     // ALSA, into PulseAudio's plugin, which asks the server for the whole
     // two periods and does not let it adjust: at 128 (8 ms) 1, 4 and 1
