@@ -153,7 +153,7 @@ case "${1:-}" in
   test)
     # Measured on fresh Debian 12 and 13 systems with two cores; more cores
     # take less time.
-    echo "setup.sh test: about 18 minutes on two cores, and about 7 GB of disk" \
+    echo "setup.sh test: about 21 minutes on two cores, and about 7 GB of disk" \
          "(its packages and four builds here), in $stage_count stages"
     free_kb=$(df -Pk . 2>/dev/null | awk 'NR == 2 { print $4 }') || free_kb=
     if [ -n "$free_kb" ] && [ "$free_kb" -lt $((7 * 1024 * 1024)) ]; then
