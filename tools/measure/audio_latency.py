@@ -93,11 +93,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop_stack"))
 import display  # noqa: E402
 import sound  # noqa: E402
 
-STACKS = {
-    "pipewire": ("pipewire", "pulseaudio"),
-    "pulseaudio": ("pulseaudio", "pulseaudio"),
-    "alsa_pulse": ("pulseaudio", "alsa"),
-}
+from audio_stacks import STACKS, busy_loops  # noqa: E402  the same stacks and load
 RATE = sound.RATE
 CHANNELS = sound.CHANNELS
 FRAME_BYTES = 4 * CHANNELS
@@ -176,10 +172,10 @@ class Simple:
         lib.pa_simple_free.argtypes = [ctypes.c_void_p]
         self.lib = lib
         self.error = ctypes.c_int(0)
-        spec = SampleSpec(PA_SAMPLE_FLOAT32LE, RATE, CHANNELS)
+        sample_format = SampleSpec(PA_SAMPLE_FLOAT32LE, RATE, CHANNELS)
         self.s = lib.pa_simple_new(None, b"beatrecall-measure", direction,
                                    device.encode() if device else None, name.encode(),
-                                   ctypes.byref(spec), None, ctypes.byref(attr), ctypes.byref(self.error))
+                                   ctypes.byref(sample_format), None, ctypes.byref(attr), ctypes.byref(self.error))
         if not self.s:
             raise RuntimeError("pa_simple_new: " + self.why())
 
@@ -579,10 +575,6 @@ class Recorder:
         return load_recording(self.prefix)
 
 
-def busy_loops(cores):
-    return [subprocess.Popen(["taskset", "-c", c, "sh", "-c", "while :; do :; done"]) for c in cores.split(",")]
-
-
 def compile_shim(folder):
     out = os.path.join(folder, "noteon_log.so")
     subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", out, os.path.join(HERE, "noteon_log.c"),
@@ -723,7 +715,7 @@ def measure_stack(args, stack, folder, out):
         name = server.server_name()
         period = period_asked(stack, name, args.frames)
         log = ServerLog(server)
-        loops = busy_loops(args.cores) if args.busy else []
+        loops = busy_loops(args.cores.split(",")) if args.busy else []
         try:
             samples, reads, events, stream, sink, said, end = run_game(args, stack, server, folder, shim, period, log)
             asked = asked_of_server(said)

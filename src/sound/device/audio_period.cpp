@@ -37,8 +37,8 @@ constexpr PeriodChoice kPeriods[] = {
     // 13.8-15.8, within 2 ms of the bare 10 ms client; at 512 13.5-14.1 ms,
     // p95 18-19; at 1024 (the old choice) 24-26 ms, p95 34-37.
     {"pulseaudio", "", 384},
-    // ALSA, into PulseAudio's plugin, which asks the server for the whole
-    // two periods and does not let it adjust: at 128 (8 ms) 1, 4 and 1
+    // ALSA, into PulseAudio's plugin, which asks the server for three
+    // periods and does not let it adjust: at 128 (8 ms) 1, 4 and 1
     // dropouts in 60 s; at 192 (12 ms asked, 10 ms Buffer Latency) none in
     // six runs, frame to onset 14-16 ms at the median, p95 16-17.4; at 512
     // (the old choice) 30 ms buffered, 36-38 ms to the onset.
