@@ -185,7 +185,6 @@ void SynthMidiOutput::KeepDevice() {
   }
   AudioDevice device(&SynthMidiOutput::RenderInto, this);
   unheard_ = std::make_unique<UnheardTime>(*synth_);
-  UnheardTime& unheard = *unheard_;
   SetRanTo(UnheardTime::Clock::now());
   bool restart_driver = false;
   bool silent = false;  // a line has said the sound is missing
@@ -223,16 +222,16 @@ void SynthMidiOutput::KeepDevice() {
     }
     restart_driver = true;
     // From the device's last fill on.
-    unheard.Start(RanTo());
-    if (RestUnheard(RetryAfter(attempt++), unheard)) return;
+    unheard_->Start(RanTo());
+    if (RestUnheard(RetryAfter(attempt++))) return;
   }
 }
 
-bool SynthMidiOutput::RestUnheard(std::chrono::milliseconds time, UnheardTime& unheard) {
+bool SynthMidiOutput::RestUnheard(std::chrono::milliseconds time) {
   const auto until = UnheardTime::Clock::now() + time;
   for (;;) {
     const auto now = UnheardTime::Clock::now();
-    unheard.RunTo(now);
+    unheard_->RunTo(now);
     SetRanTo(now);
     if (now >= until) return false;
     if (Rest(std::min<std::chrono::milliseconds>(

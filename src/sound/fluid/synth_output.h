@@ -71,7 +71,7 @@ class SynthMidiOutput final : public MidiOutput {
   // Waits for the stop, or the time; true when stopped.
   bool Rest(std::chrono::milliseconds time);
   // The same, running the synthesizer on unheard meanwhile.
-  bool RestUnheard(std::chrono::milliseconds time, UnheardTime& unheard);
+  bool RestUnheard(std::chrono::milliseconds time);
   // One line on stderr, once the game has opened its output.
   void Say(const std::string& line);
   bool GiveUp(const std::string& what_is_missing);
